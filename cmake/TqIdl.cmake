@@ -1,0 +1,34 @@
+# tq_idl_generate(<prefix> <idl files...>)
+# Runs tools/tqidl.py over all IDL files at once (they may refer to each
+# other's types) and sets in the caller's scope:
+#   <prefix>_SOURCES      generated codec sources (part of the library)
+#   <prefix>_TEST_SOURCES generated random-value fillers (tests only)
+#   <prefix>_RPCGEN_X     generated rpcgen description (oracle only)
+#   TQ_GEN_INCLUDE_DIR    where the generated headers live (tq/gen/*.h)
+function(tq_idl_generate prefix)
+  set(out ${PROJECT_BINARY_DIR}/gen)
+  set(gen ${PROJECT_SOURCE_DIR}/tools/tqidl.py)
+  set(sources "")
+  set(headers "")
+  set(tests "")
+  foreach(idl IN LISTS ARGN)
+    get_filename_component(stem ${idl} NAME_WE)
+    list(APPEND sources ${out}/src/${stem}_xdr.c)
+    list(APPEND headers ${out}/include/tq/gen/${stem}.h)
+    list(APPEND tests ${out}/test/${stem}_fill.cpp)
+  endforeach()
+  set(outputs ${sources} ${headers} ${tests}
+    ${out}/oracle/tq_wire.x ${out}/oracle/oracle_table.c
+    ${out}/test/fill_table.cpp ${out}/test/fill_decls.h ${out}/include/tq/gen/all.h)
+  add_custom_command(OUTPUT ${outputs}
+    COMMAND ${Python3_EXECUTABLE} ${gen} --out ${out} ${ARGN}
+    DEPENDS ${gen} ${ARGN}
+    COMMENT "Generating wire types from the IDL"
+    VERBATIM)
+  add_custom_target(tq_idl DEPENDS ${outputs})
+  set(${prefix}_SOURCES ${sources} PARENT_SCOPE)
+  set(${prefix}_TEST_SOURCES ${tests} ${out}/test/fill_table.cpp PARENT_SCOPE)
+  set(${prefix}_RPCGEN_X ${out}/oracle/tq_wire.x PARENT_SCOPE)
+  set(${prefix}_ORACLE_TABLE ${out}/oracle/oracle_table.c PARENT_SCOPE)
+  set(TQ_GEN_INCLUDE_DIR ${out}/include PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,149 @@
+/*
+ * Example host: what a server that loads libtq does first.
+ *   - prepares the library and its thread's RPC state,
+ *   - codes a few values of the client interface through a memory stream,
+ *   - opens a TLI connection over loopback and moves a message through it.
+ */
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "tq/tq.h"
+
+static void *host_alloc(size_t size, void *data) { (void)data; return size ? malloc(size) : NULL; }
+static void host_free(void *block, void *data) { (void)data; free(block); }
+static void host_log(int priority, const char *text, void *data) {
+    (void)data;
+    fprintf(stderr, "[libtq %d] %s\n", priority, text);
+}
+
+static void dump(const char *what, const char *bytes, unsigned n) {
+    printf("  %-28s", what);
+    for (unsigned i = 0; i < n; ++i) printf("%s%02x", i && i % 4 == 0 ? " " : "", (unsigned char)bytes[i]);
+    printf("\n");
+}
+
+static int show_codecs(RPCState *state) {
+    char buf[512];
+    XDR x;
+    printf("Values through a memory stream:\n");
+
+    int number = -2;
+    slxdrmem_create(state, &x, buf, sizeof buf, XDR_ENCODE);
+    if (!tq_xdr_int(&x, &number)) return 1;
+    dump("int -2", buf, sizeof buf - x.bytesLeft);
+
+    char *text = "hello";
+    slxdrmem_create(state, &x, buf, sizeof buf, XDR_ENCODE);
+    if (!Tq_xdr_string(&x, &text, 256)) return 1;
+    dump("text \"hello\"", buf, sizeof buf - x.bytesLeft);
+
+    TqNameType15 name = "Schema";
+    slxdrmem_create(state, &x, buf, sizeof buf, XDR_ENCODE);
+    if (!xdr_TqNameType15(&x, &name)) return 1;
+    dump("layout-15 name \"Schema\"", buf, sizeof buf - x.bytesLeft);
+
+    TqInternalId ids[] = {1, 536870913, 7};
+    TqInternalIdList list = {3, ids};
+    slxdrmem_create(state, &x, buf, sizeof buf, XDR_ENCODE);
+    if (!xdr_TqInternalIdList(&x, &list)) return 1;
+    unsigned used = sizeof buf - x.bytesLeft;
+    dump("id list {1, 536870913, 7}", buf, used);
+
+    TqInternalIdList back = {0, NULL};
+    slxdrmem_create(state, &x, buf, used, XDR_DECODE);
+    if (!xdr_TqInternalIdList(&x, &back) || back.count != 3 || back.items[1] != 536870913) return 1;
+    printf("  decoded back: %u ids, second %u\n", back.count, back.items[1]);
+    slxdr_free(state, (xdrproc_t)xdr_TqInternalIdList, &back);
+    return 0;
+}
+
+static int show_tli(RPCState *state) {
+    printf("TLI connection over loopback:\n");
+    struct sockaddr_in sin;
+    memset(&sin, 0, sizeof sin);
+    sin.sin_family = AF_INET;
+    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+
+    struct t_bind request = {{sizeof sin, sizeof sin, (char *)&sin}, 8};
+    struct t_bind *bound = slt_alloc(state, -1, T_BIND, T_ADDR);
+    int server = slt_open(state, "@tcp", 0, NULL);
+    if (!bound || server < 0 || slt_bind(state, server, &request, bound) < 0) return 1;
+    struct sockaddr_in at;
+    memcpy(&at, bound->addr.buf, sizeof at);
+    printf("  listening endpoint %d on 127.0.0.1:%u\n", server, ntohs(at.sin_port));
+
+    struct pollfd pfd = {server, POLLIN, 0};
+    slpoll(state, &pfd, 1, 0);      /* the first poll starts listening */
+
+    int client = slt_open(state, "@tcp", 0, NULL);
+    struct t_call call = {{sizeof at, sizeof at, (char *)&at}, {0, 0, NULL}, {0, 0, NULL}, 0};
+    if (client < 0 || slt_bind(state, client, NULL, NULL) < 0 || slt_connect(state, client, &call, NULL) < 0)
+        return 1;
+    if (slpoll(state, &pfd, 1, 5000) != 1 || slt_look(state, server) != T_LISTEN) return 1;
+    struct t_call *peer = slt_alloc(state, server, T_CALL, T_ADDR);
+    int conn = slt_open(state, "@tcp", 0, NULL);
+    if (!peer || conn < 0 || slt_listen(state, server, peer) < 0 || slt_accept(state, server, conn, peer) < 0)
+        return 1;
+    printf("  accepted connection as descriptor %d\n", conn);
+
+    const char message[] = "ping over TLI";
+    char got[64] = {0};
+    int flags = 0;
+    if (slt_snd(state, client, message, sizeof message, 0) != (int)sizeof message) return 1;
+    int n = slt_rcv(state, conn, got, sizeof got, &flags);
+    printf("  received %d bytes: \"%s\"\n", n, got);
+
+    slt_free(state, peer, T_CALL);
+    slt_free(state, bound, T_BIND);
+    slt_close(state, conn);
+    slt_close(state, client);
+    slt_close(state, server);
+    return n == (int)sizeof message ? 0 : 1;
+}
+
+/* A status list: messages kept gravest first, texts from the catalog. */
+static int show_status_list(void) {
+#ifdef TQ_DEMO_CATALOG_DIR
+    setenv("NLSPATH", TQ_DEMO_CATALOG_DIR "/%N", 0);   /* a host's own setting wins */
+#endif
+    TQOpenSharedCatalog();
+    TQStatusList status = {0, NULL};
+    TQAddErrorMessage(&status, 0, 42, "a note");
+    TQAddErrorMessage(&status, 2, 9905, "TQIGetEntry");
+    TQAddErrorMessage(&status, 1, 54, NULL);
+    unsigned first = TQAddErrorMessage(&status, 2, 300, NULL);
+    printf("Status list, gravest first (first type %u):\n", first);
+    for (unsigned i = 0; i < status.count; ++i) {
+        const TQStatusStruct *e = &status.items[i];
+        printf("  type %u  number %4d  %s%s%s\n", e->messageType, e->messageNum,
+               e->messageText ? e->messageText : "", e->appendedText ? " : " : "",
+               e->appendedText ? e->appendedText : "");
+    }
+    int ok = status.count == 4 && first == 2 && status.items[0].messageNum == 300;
+    FreeTQStatusList(&status, 0);
+    return !ok;
+}
+
+int main(void) {
+    TQRPCInit();
+    RPCState *state = slrpc_init(NULL, host_alloc, host_free, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL);
+    if (!state) {
+        fprintf(stderr, "no RPC state\n");
+        return 1;
+    }
+    SetRPCStatePtr(state);
+    slrpc_set_syslog(state, host_log);
+    char version[64];
+    printf("libtq runtime: %s\n", rpc_version(version, sizeof version));
+
+    int failed = show_codecs(state) || show_tli(state);
+    failed = failed || show_status_list();
+
+    SetRPCStatePtr(NULL);
+    slrpc_quit(state);
+    if (failed) fprintf(stderr, "demo failed\n");
+    return failed;
+}

@@ -1,0 +1,12 @@
+/* Everything libtq offers its host. */
+#ifndef TQ_TQ_H
+#define TQ_TQ_H
+
+#include "tq/xdr.h"
+#include "tq/rpcstate.h"
+#include "tq/tli.h"
+#include "tq/codec.h"
+#include "tq/status.h"
+#include "tq/gen/all.h"
+
+#endif

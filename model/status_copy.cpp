@@ -1,0 +1,69 @@
+// Deep copies of status entries and status lists.
+#include <cstdlib>
+#include <cstring>
+
+#include "model/status_text.h"
+#include "tq/status.h"
+
+namespace {
+
+constexpr unsigned kNoMemory = 300;
+
+// A note with this number carries a text that its holder extends in place,
+// so its copy gets room rounded up to whole blocks.
+constexpr unsigned kExtensibleNoteType = 0;
+constexpr int kExtensibleNoteNumber = 8914;
+constexpr size_t kExtensibleBlock = 8192;
+
+char *copy_message_text(const TQStatusStruct &source) {
+    const size_t length = std::strlen(source.messageText);
+    size_t capacity = length + 1;
+    if (source.messageType == kExtensibleNoteType && source.messageNum == kExtensibleNoteNumber)
+        capacity = (length / kExtensibleBlock + 1) * kExtensibleBlock;
+    return tq::status::copy_bytes(source.messageText, length, capacity);
+}
+
+}  // namespace
+
+extern "C" TQ_API unsigned int CopyTQStatusStruct(TQStatusStruct *destination,
+                                                  const TQStatusStruct *source) {
+    if (destination == nullptr) return 0;
+    *destination = TQStatusStruct{};
+    if (source == nullptr) return 0;
+    destination->messageType = source->messageType;
+    destination->messageNum = source->messageNum;
+    if (source->messageText != nullptr) {
+        destination->messageText = copy_message_text(*source);
+        if (destination->messageText == nullptr) return kNoMemory;
+    }
+    if (source->appendedText != nullptr) {
+        const size_t length = std::strlen(source->appendedText);
+        destination->appendedText = tq::status::copy_bytes(source->appendedText, length, length + 1);
+        if (destination->appendedText == nullptr) {
+            std::free(destination->messageText);
+            destination->messageText = nullptr;
+            return kNoMemory;
+        }
+    }
+    return 0;
+}
+
+extern "C" TQ_API unsigned int CopyTQStatusList(TQStatusList *destination, const TQStatusList *source) {
+    if (destination == nullptr) return 0;
+    destination->count = 0;
+    destination->items = nullptr;
+    if (source == nullptr || source->count == 0 || source->items == nullptr) return 0;
+    auto *items = static_cast<TQStatusStruct *>(std::calloc(source->count, sizeof(TQStatusStruct)));
+    if (items == nullptr) return kNoMemory;
+    for (unsigned i = 0; i < source->count; ++i) {
+        const unsigned result = CopyTQStatusStruct(&items[i], &source->items[i]);
+        if (result != 0) {
+            for (unsigned j = 0; j < i; ++j) tq::status::release_texts(items[j]);
+            std::free(items);
+            return result;
+        }
+    }
+    destination->count = source->count;
+    destination->items = items;
+    return 0;
+}

@@ -1,0 +1,718 @@
+// Code-set records, names and identification, and the process code set.
+#include "tq/codeset.h"
+
+#include <atomic>
+#include <cctype>
+#include <clocale>
+#include <cstring>
+#include <initializer_list>
+#include <mutex>
+#include <string>
+
+#include <unicode/ucnv.h>
+
+#include "platform/codeset_internal.h"
+
+namespace tq::cs {
+namespace {
+
+// ---------------------------------------------------------------------------
+// Byte classes
+
+struct ClassRange {
+    unsigned lo, hi;
+    uint8_t value;
+};
+
+constexpr std::array<uint8_t, 256> classes(std::initializer_list<ClassRange> ranges) {
+    std::array<uint8_t, 256> t{};
+    for (const ClassRange &r : ranges)
+        for (unsigned b = r.lo; b <= r.hi; ++b) t[b] = r.value;
+    return t;
+}
+
+constexpr auto kClassesDefault = classes({{0x00, 0x7F, 7}, {0x80, 0x9F, 5}, {0xA0, 0xFF, 7}});
+constexpr auto kClassesSingle = classes({{0x00, 0x7F, 7}, {0x80, 0xFF, 5}});
+constexpr auto kClassesUtf8 = classes({{0x00, 0x7F, 7}, {0x80, 0xBF, 0}, {0xC0, 0xF7, 8}, {0xF8, 0xFF, 0}});
+constexpr auto kClassesSjis = classes({{0x00, 0x3F, 7}, {0x40, 0x7F, 4}, {0x80, 0x80, 0}, {0x81, 0x9F, 8},
+                                       {0xA0, 0xA0, 0}, {0xA1, 0xDF, 4}, {0xE0, 0xEF, 8}, {0xF0, 0xFF, 0}});
+constexpr auto kClassesEucJp = classes({{0x00, 0x7F, 7}, {0x80, 0x8D, 0}, {0x8E, 0x8F, 8}, {0x90, 0xA0, 0},
+                                        {0xA1, 0xFE, 8}, {0xFF, 0xFF, 0}});
+// GB2312 and EUC-KR: trail bytes are A1..FE only.
+constexpr auto kClassesEucPair = classes({{0x00, 0x7F, 7}, {0x80, 0xA0, 0}, {0xA1, 0xFE, 8}, {0xFF, 0xFF, 0}});
+constexpr auto kClassesEucCn = classes({{0x00, 0x7F, 7}, {0x80, 0xFF, 0}});
+// Big5, EUC-TW and the KSC forms take trail bytes in the ASCII range: those
+// bytes are characters by themselves but never safe for a plain byte search.
+constexpr auto kClassesBig5 = classes({{0x00, 0x3F, 7}, {0x40, 0x7E, 4}, {0x7F, 0x7F, 7}, {0x80, 0xA0, 0},
+                                       {0xA1, 0xFE, 8}, {0xFF, 0xFF, 0}});
+constexpr auto kClassesEucTw = classes({{0x00, 0x3F, 7}, {0x40, 0x7E, 4}, {0x7F, 0x7F, 7}, {0x80, 0x8D, 0},
+                                        {0x8E, 0x8E, 8}, {0x8F, 0xA0, 0}, {0xA1, 0xFE, 8}, {0xFF, 0xFF, 0}});
+constexpr auto kClassesKsc87 = classes({{0x00, 0x40, 7}, {0x41, 0x5A, 4}, {0x5B, 0x60, 7}, {0x61, 0x7A, 4},
+                                        {0x7B, 0x7F, 7}, {0x80, 0x80, 0}, {0x81, 0xFE, 8}, {0xFF, 0xFF, 0}});
+constexpr auto kClassesKsc92 = classes({{0x00, 0x40, 7}, {0x41, 0x7E, 4}, {0x7F, 0x7F, 7}, {0x80, 0x83, 0},
+                                        {0x84, 0xD3, 8}, {0xD4, 0xD7, 0}, {0xD8, 0xDE, 8}, {0xDF, 0xDF, 0},
+                                        {0xE0, 0xF9, 8}, {0xFA, 0xFF, 0}});
+constexpr std::array<uint8_t, 256> kClassesNone{};
+
+// ---------------------------------------------------------------------------
+// Character rules
+
+constexpr ByteSet kAscii = bytes(0x00, 0x7F);
+constexpr ByteSet kHigh = bytes(0xA1, 0xFE);
+
+constexpr CharRule kRuleSingle{false, bytes(0x00, 0xFF), {}, {}, {}, 0};
+constexpr CharRule kRuleUtf8{true, {}, {}, {}, {}, 0};
+constexpr CharRule kRuleEucJp{false, kAscii, kHigh, kHigh,
+                              {ShiftForm{0x8E, 2, bytes(0xA1, 0xDF), {}}, ShiftForm{0x8F, 3, kHigh, kHigh}}, 2};
+// EUC-CN, EUC-KR and GB2312.
+constexpr CharRule kRuleEucPair{false, kAscii, kHigh, kHigh, {}, 0};
+constexpr CharRule kRuleEucTw{false, kAscii, kHigh, kHigh | bytes(0x40, 0x7E),
+                              {ShiftForm{0x8E, 4, bytes(0xA2, 0xB0), kHigh}, ShiftForm{}}, 1};
+constexpr CharRule kRuleSjis{false, kAscii | bytes(0xA1, 0xDF), bytes(0x81, 0x9F) | bytes(0xE0, 0xEF),
+                             bytes(0x40, 0xFC), {}, 0};
+constexpr CharRule kRuleBig5{false, kAscii, kHigh, kHigh | bytes(0x40, 0x7E), {}, 0};
+constexpr CharRule kRuleKsc92{false, kAscii, bytes(0x84, 0xD3) | bytes(0xD8, 0xDE) | bytes(0xE0, 0xF9),
+                              bytes(0x41, 0x7E) | bytes(0x81, 0xFE), {}, 0};
+constexpr CharRule kRuleKsc87{false, kAscii, bytes(0x81, 0xFE),
+                              bytes(0x41, 0x5A) | bytes(0x61, 0x7A) | bytes(0x81, 0xFE), {}, 0};
+
+// ---------------------------------------------------------------------------
+// The records, one per identifier
+
+constexpr CodeSetRecord kDefault{&kRuleSingle, 1, 0x00, "windows-1252", &kClassesDefault};
+constexpr CodeSetRecord single(const char *icu, uint8_t flags = 0x00) {
+    return {&kRuleSingle, 1, flags, icu, &kClassesSingle};
+}
+
+constexpr std::array<CodeSetRecord, kCodeSetCount> kRecords{{
+    /* 0 */ kDefault,
+    /* 1 */ kDefault,
+    /* 2 */ kDefault,
+    /* 3 JIS */ {&kRuleSingle, 0, 0x44, "iso_2022_jp", &kClassesNone},
+    /* 4 EUC-JP */ {&kRuleEucJp, 3, 0x04, "euc-jp", &kClassesEucJp},
+    /* 5 Shift_JIS */ {&kRuleSjis, 2, 0x04, "Shift_JIS", &kClassesSjis},
+    /* 6 */ kDefault,
+    /* 7 GB2312 */ {&kRuleEucPair, 2, 0x08, "gb2312", &kClassesEucPair},
+    /* 8 EUC-CN */ {&kRuleEucPair, 2, 0x08, "EUC-CN", &kClassesEucCn},
+    /* 9 Big5 */ {&kRuleBig5, 2, 0x08, "Big5", &kClassesBig5},
+    /* 10 EUC-TW */ {&kRuleEucTw, 4, 0x08, "EUC-TW", &kClassesEucTw},
+    /* 11 KSC 5601 (1987) */ {&kRuleKsc87, 2, 0x10, "ibm-1363_P11B-1998", &kClassesKsc87},
+    /* 12 KSC 5601 (1992) */ {&kRuleKsc92, 2, 0x10, "ibm-1363_P11B-1998", &kClassesKsc92},
+    /* 13 EUC-KR */ {&kRuleEucPair, 2, 0x10, "EUC-KR", &kClassesEucPair},
+    /* 14 */ single("iso-8859-2"),
+    /* 15 */ single("iso-8859-3"),
+    /* 16 */ single("iso-8859-4"),
+    /* 17 */ single("iso-8859-5", 0x20),
+    /* 18 */ single("iso-8859-6"),
+    /* 19 */ single("iso-8859-7"),
+    /* 20 */ single("iso-8859-8"),
+    /* 21 */ single("iso-8859-9"),
+    /* 22 */ single("iso-8859-10"),
+    /* 23 */ single("windows-1250"),
+    /* 24 */ single("windows-1251", 0x20),
+    /* 25 */ single("windows-1253"),
+    /* 26 */ single("windows-1254"),
+    /* 27 */ single("windows-1255"),
+    /* 28 */ single("windows-1256"),
+    /* 29 */ single("windows-1257"),
+    /* 30 */ single("windows-1258"),
+    /* 31 ISO-8859-11 */ single("windows-874"),
+    /* 32 */ kDefault,
+    /* 33 */ single("iso-8859-13"),
+    /* 34 */ single("iso-8859-14"),
+    /* 35 */ kDefault,
+    /* 36 */ kDefault,
+    /* 37 */ kDefault,
+    /* 38 */ kDefault,
+    /* 39 */ kDefault,
+    /* 40 */ single("windows-874"),
+    /* 41 ISO-2022-CN */ {&kRuleSingle, 0, 0x48, "iso_2022_cn", &kClassesNone},
+    /* 42 ISO-2022-KR */ {&kRuleSingle, 0, 0x50, "iso_2022_kr", &kClassesNone},
+    /* 43 */ kDefault, /* 44 */ kDefault, /* 45 */ kDefault, /* 46 */ kDefault, /* 47 */ kDefault,
+    /* 48 */ kDefault, /* 49 */ kDefault, /* 50 */ kDefault, /* 51 */ kDefault, /* 52 */ kDefault,
+    /* 53 */ kDefault, /* 54 */ kDefault, /* 55 */ kDefault, /* 56 */ kDefault, /* 57 */ kDefault,
+    /* 58 */ kDefault, /* 59 */ kDefault, /* 60 */ kDefault, /* 61 */ kDefault, /* 62 */ kDefault,
+    /* 63 */ kDefault,
+    /* 64 UTF-16 */ {&kRuleSingle, 0, 0x83, nullptr, &kClassesNone},
+    /* 65 UTF-8 */ {&kRuleUtf8, 18, 0x03, "UTF-8", &kClassesUtf8},
+}};
+
+// Canonical names (empty for identifiers that have none).
+constexpr std::array<const char *, kCodeSetCount> kCanonicalNames{{
+    "windows-1252", "", "", "JIS", "EUC-JP", "Shift_JIS", "", "GB2312", "EUC_C", "Big5", "EUC_H",
+    "EUC-KR", "KSC_5601_92", "EUC-KR", "ISO-8859-2", "ISO-8859-3", "ISO-8859-4", "ISO-8859-5",
+    "ISO-8859-6", "ISO-8859-7", "ISO-8859-8", "ISO-8859-9", "ISO-8859-10", "windows-1250",
+    "windows-1251", "windows-1253", "windows-1254", "windows-1255", "windows-1256", "windows-1257",
+    "windows-1258", "ISO-8859-11", "", "", "", "", "", "", "", "", "windows-874",
+    "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
+    "UTF-16", "UTF-8",
+}};
+
+// ---------------------------------------------------------------------------
+// Text helpers
+
+bool iequal_n(const char *a, const char *b, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+bool iprefix(const char *s, const char *prefix) {
+    size_t n = std::strlen(prefix);
+    return std::strlen(s) >= n && iequal_n(s, prefix, n);
+}
+
+bool icontains(const char *s, const char *needle) {
+    size_t n = std::strlen(needle), len = std::strlen(s);
+    for (size_t i = 0; i + n <= len; ++i)
+        if (iequal_n(s + i, needle, n)) return true;
+    return false;
+}
+
+bool iequal(const char *a, const char *b) { return std::strlen(a) == std::strlen(b) && icontains(a, b); }
+
+struct NameRule {
+    bool caseless;
+    const char *text;
+    int id;
+};
+
+// Contained names, tested in order after the UTF-8 rule.
+constexpr NameRule kNameRules[] = {
+    {true, "UTF_16", 64},     {true, "UTF-16", 64},
+    {false, "8859-10", 22},   {false, "8859_10", 22},   {false, "8859-11", 31}, {false, "8859_11", 31},
+    {true, "WESTERN", 0},     {false, "1252", 0},       {false, "8859-1", 0},   {false, "8859_1", 0},
+    // The hyphenated EUC-TW and EUC-CN forms (the records' own converter
+    // names) belong here too, not to the EUC-JP catch-all below.
+    {true, "EUC_H", 10},      {true, "EUC_TW", 10},     {true, "EUC-H", 10},    {true, "EUC-TW", 10},
+    {true, "EUC_C", 8},       {true, "EUC_ZH", 8},      {true, "EUC-C", 8},     {true, "EUC-ZH", 8},
+    {true, "EUC_K", 13},      {true, "EUC-K", 13},      {true, "EUC", 4},
+    {true, "SJIS", 5},        {true, "Shift_JIS", 5},   {true, "JIS", 3},       {true, "GB", 7},
+    {true, "BIG5", 9},        {true, "KSC_5601_87", 11}, {true, "KSC_5601_92", 12},
+    {false, "1250", 23},      {false, "1251", 24},      {false, "1253", 25},    {false, "1254", 26},
+    {false, "1255", 27},      {false, "1256", 28},      {false, "1257", 29},    {false, "1258", 30},
+    {false, "874", 40},
+    {false, "8859-2", 14},    {false, "8859_2", 14},    {false, "8859-3", 15},  {false, "8859_3", 15},
+    {false, "8859-4", 16},    {false, "8859_4", 16},    {false, "8859-5", 17},  {false, "8859_5", 17},
+    {false, "8859-6", 18},    {false, "8859_6", 18},    {false, "8859-7", 19},  {false, "8859_7", 19},
+    {false, "8859-8", 20},    {false, "8859_8", 20},    {false, "8859-9", 21},  {false, "8859_9", 21},
+};
+
+struct PrefixRule {
+    const char *prefix;
+    int id;
+};
+
+// Locale prefixes (case-insensitive), tested in order.
+constexpr PrefixRule kLocaleRules[] = {
+    {"de", 1}, {"fr", 1}, {"nl", 1}, {"pt", 1}, {"en", 1}, {"da", 1}, {"fi", 1}, {"is", 1}, {"it", 1},
+    {"no", 1}, {"es", 1}, {"sv", 1},
+    {"cz", 14}, {"cs", 14}, {"hu", 14}, {"pl", 14}, {"hr", 14}, {"ro", 14}, {"sh", 14}, {"sl", 14},
+    {"sq", 14}, {"sk", 14},
+    {"ru", 17}, {"bg", 17}, {"mk", 17}, {"sr", 17},
+    {"ar", 18}, {"el", 19}, {"he", 20}, {"iw", 20}, {"tr", 21}, {"th", 31},
+    {"et", 16}, {"lt", 16}, {"lv", 16}, {"ja", 4}, {"ko", 13},
+    {"zh_CN.big5", 9}, {"zh_TW.Big5", 9}, {"zh_CN.GB2312", 7}, {"zh_TW", 10}, {"zh.GBK", 8}, {"zh", 7},
+};
+
+constexpr PrefixRule kLanguageRules[] = {
+    {"da", 1}, {"de", 2}, {"en", 3}, {"es", 4}, {"fi", 5}, {"fr", 6}, {"it", 7}, {"nl", 8}, {"no", 9},
+    {"nn", 10}, {"pt", 11}, {"sv", 12}, {"ja", 15}, {"ko", 16},
+    {"zh_CN.big5", 14}, {"zh_TW.Big5", 14}, {"zh_TW", 14}, {"zh_HK", 14},
+    {"zh.GBK", 13}, {"zh_CN.GB2312", 13}, {"zh", 13},
+};
+
+template <size_t N>
+int first_prefix(const PrefixRule (&rules)[N], const char *s, int otherwise) {
+    for (const PrefixRule &r : rules)
+        if (iprefix(s, r.prefix)) return r.id;
+    return otherwise;
+}
+
+constexpr NameRule kMimeNames[] = {
+    {true, "us-ascii", 0},       {true, "iso-2022-jp", 3},     {true, "iso-2022-cn", 7},
+    {true, "iso-2022-cn-gb", 7}, {true, "iso-2022-cn-ext", 7}, {true, "iso-2022-cn-bg5", 9},
+    {true, "iso-2022-kr", 12},   {true, "cp-1250", 23},        {true, "cp-1251", 24},
+    {true, "cp-1253", 25},       {true, "cp-1254", 26},        {true, "cp-1255", 27},
+    {true, "cp-1256", 28},       {true, "cp-1257", 29},        {true, "cp-1258", 30},
+    {true, "cp-874", 40},        {true, "iso-8859-2", 14},     {true, "iso-8859-3", 15},
+    {true, "iso-8859-4", 16},    {true, "iso-8859-5", 17},     {true, "iso-8859-6", 18},
+    {true, "iso-8859-7", 19},    {true, "iso-8859-8", 20},     {true, "iso-8859-9", 21},
+    {true, "iso-8859-10", 22},   {true, "iso-8859-11", 31},
+};
+
+struct CharsetRow {
+    char alias[10];
+    char charset[22];
+    int32_t id;
+};
+
+constexpr CharsetRow kCharsets[] = {
+    {"LATIN-1", "iso-8859-1", 1},     {"ibm-819", "iso-8859-1", 1},      {"ibm-912", "iso-8859-2", 14},
+    {"ibm-913", "iso-8859-3", 15},    {"ibm-914", "iso-8859-4", 16},     {"ibm-915", "iso-8859-5", 17},
+    {"ibm-916", "iso-8859-8", 20},    {"ibm-920", "iso-8859-9", 21},     {"ibm-923", "iso-8859-15", 2},
+    {"ibm-943", "shift_jis", 5},      {"ibm-949", "euc-kr", 11},         {"ibm-964", "euc-tw", 10},
+    {"ibm-970", "euc-kr", 13},        {"ibm-1089", "iso-8859-6", 18},    {"ibm-1162", "windows-874", 40},
+    {"ibm-1363", "cp949", 11},        {"ibm-1370", "big5", 9},           {"ibm-1383", "euc-cn", 8},
+    {"ibm-1386", "gb2312", 7},        {"ibm-4909", "iso-8859-7", 19},    {"ibm-5346", "windows-1250", 23},
+    {"ibm-5347", "windows-1251", 24}, {"ibm-5348", "windows-1252", 0},   {"ibm-5349", "windows-1253", 25},
+    {"ibm-5350", "windows-1254", 26}, {"ibm-5351", "windows-1255", 27},  {"ibm-5352", "windows-1256", 28},
+    {"ibm-5353", "windows-1257", 29}, {"ibm-5354", "windows-1258", 30},  {"ibm-33722", "euc-jp", 4},
+    {"ISO-2022", "iso-2022-jp", 3},   {"ISO-2022", "iso-2022-cn", 41},   {"ISO-2022", "iso-2022-kr", 42},
+    {"UTF8", "utf-8", 65},            {"UTF16", "utf-16", 64},           {"", "", 0},
+};
+
+// ---------------------------------------------------------------------------
+// Locale names
+
+// The name of the character-type category, one leading "/" skipped.
+std::string ctype_locale_name() {
+    const char *name = std::setlocale(LC_CTYPE, nullptr);
+    if (!name) return {};
+    if (*name == '/') ++name;
+    return name;
+}
+
+// glibc names its Big5 locales "zh_TW" and "zh_HK" (Big5-HKSCS), with no
+// code-set part or with a Big5 one; elsewhere "zh_TW" meant EUC-TW.
+bool glibc_big5_locale(const char *name) {
+    if (!iprefix(name, "zh_TW") && !iprefix(name, "zh_HK")) return false;
+    const char *dot = std::strchr(name, '.');
+    if (!dot) return true;
+    std::string part(dot + 1, std::strcspn(dot + 1, "@"));
+    return part.empty() || icontains(part.c_str(), "big5");
+}
+
+int locale_code_set(const char *name) {
+    if (isUTF8(name)) return kUtf8;
+    if (glibc_big5_locale(name)) return 9;
+    return codeSetFromLangInfo(name);
+}
+
+// ---------------------------------------------------------------------------
+// Process-wide state
+
+std::atomic<int> gNativeCodeSet{0};
+std::atomic<bool> gInitialized{false};
+std::atomic<int> gNonUnicodeLocaleCodeSet{-1};
+std::atomic<int> gLocaleLanguage{-1};
+std::once_flag gLocaleOnce;
+std::once_flag gCachedOnce;
+std::mutex gInstallMutex;
+char gDefaultConverterName[128];
+
+void compute_cached() {
+    std::string name = ctype_locale_name();
+    std::string base = name;
+    size_t dot = base.find('.');
+    if (dot != std::string::npos && iprefix(base.c_str() + dot + 1, "UTF")) base.resize(dot);
+    int cs = glibc_big5_locale(base.c_str()) ? 9 : codeSetFromLangInfo(base.c_str());
+    gNonUnicodeLocaleCodeSet.store(cs, std::memory_order_release);
+
+    int lang = iequal(name.c_str(), "fr_CH.ISO8859-1") ? 2 : first_prefix(kLanguageRules, name.c_str(), 0);
+    gLocaleLanguage.store(lang, std::memory_order_release);
+}
+
+void init_from_locale() {
+    if (gInitialized.load(std::memory_order_acquire)) return;
+    std::setlocale(LC_ALL, "");
+    std::string locale = ctype_locale_name();
+    const char *name = locale.c_str();
+    int choice;
+    if (isUTF8(name))
+        choice = kUtf8;
+    else if (std::strncmp(name, "ja", 2) == 0 || std::strncmp(name, "jpn", 3) == 0)
+        choice = 4;
+    else if (std::strncmp(name, "ko", 2) == 0)
+        choice = 13;
+    else if (glibc_big5_locale(name))
+        choice = 9;
+    else if (iprefix(name, "zh_tw"))
+        choice = 10;
+    else if (std::strncmp(name, "zh", 2) == 0)
+        choice = 8;
+    else
+        choice = codeSetFromLangInfo(name);
+    InitMbutilExt(choice);
+}
+
+} // namespace
+
+const CodeSetRecord &record(int id) { return kRecords[valid_id(id) ? id : 0]; }
+
+void ensure_init() {
+    if (!gInitialized.load(std::memory_order_acquire)) InitMbutil();
+}
+
+int process_id() {
+    ensure_init();
+    return gNativeCodeSet.load(std::memory_order_acquire);
+}
+
+const CodeSetRecord &process_record() { return record(process_id()); }
+
+} // namespace tq::cs
+
+using namespace tq::cs;
+
+// ---------------------------------------------------------------------------
+// Names to identifiers
+
+extern "C" {
+
+unsigned char isUTF8(const char *name) {
+    if (!name) return 0;
+    const char *sep = std::strpbrk(name, ".;");
+    const char *part = sep ? sep + 1 : name;
+    if (icontains(part, "UTF-8") || icontains(part, "UTF_8")) return 1;
+    return ucnv_compareNames(part, "UTF-8") == 0;
+}
+
+int checkCodeSetFromLangInfo(const char *locale) {
+    if (!locale) return -1;
+    return first_prefix(kLocaleRules, locale, -1);
+}
+
+int codeSetFromLangInfo(const char *locale) {
+    int id = checkCodeSetFromLangInfo(locale);
+    return id < 0 ? 0 : id;
+}
+
+int mbCheckCodeSet(const char *name) {
+    if (!name || !*name) return -1;
+    if (isUTF8(name)) return kUtf8;
+    for (const NameRule &r : kNameRules)
+        if (r.caseless ? icontains(name, r.text) : std::strstr(name, r.text) != nullptr) return r.id;
+    return checkCodeSetFromLangInfo(name);
+}
+
+int mbGetCodeSet(const char *name) {
+    int id = mbCheckCodeSet(name);
+    return id < 0 ? 0 : id;
+}
+
+int mbGetMIMECodeSet(const char *charset) {
+    if (!charset || !*charset) return 0;
+    if (isUTF8(charset)) return kUtf8;
+    for (const NameRule &r : kMimeNames)
+        if (iequal(charset, r.text)) return r.id;
+    return 0;
+}
+
+int codeSetFromCodePage(int page) {
+    switch (page) {
+    case 874: return 40;
+    case 932: return 5;
+    case 936: return 7;
+    case 949: return 11;
+    case 950: return 9;
+    case 1250: return 23;
+    case 1251: return 24;
+    default: return page >= 1253 && page <= 1258 ? page - 1253 + 25 : 0;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Identifiers to names
+
+void mbGetCodeSetString(int id, char *out) {
+    if (!out) return;
+    std::strcpy(out, valid_id(id) ? kCanonicalNames[id] : "");
+}
+
+const char *mbGetMIMECharset(int id) {
+    static constexpr const char *kIso[] = {"iso-8859-2", "iso-8859-3", "iso-8859-4", "iso-8859-5", "iso-8859-6",
+                                           "iso-8859-7", "iso-8859-8", "iso-8859-9", "iso-8859-10"};
+    static constexpr const char *kCp[] = {"cp-1253", "cp-1254", "cp-1255", "cp-1256", "cp-1257", "cp-1258"};
+    switch (id) {
+    case 3: return "iso-2022-jp";
+    case 7:
+    case 9: return "iso-2022-cn";
+    case 11:
+    case 12: return "iso-2022-kr";
+    case 23: return "cp-1250";
+    case 24: return "cp-1251";
+    case 31: return "iso-8859-11";
+    case 40: return "cp-874";
+    case 65: return "UTF-8";
+    default:
+        if (id >= 14 && id <= 22) return kIso[id - 14];
+        if (id >= 25 && id <= 30) return kCp[id - 25];
+        return "iso-8859-1";
+    }
+}
+
+const char *getTransferEncodingFromCodeSet(int id) { return id == 3 ? "7bit" : "8bit"; }
+
+void SetCharset(char *out, int id) {
+    if (!out) return;
+    for (const CharsetRow &row : kCharsets) {
+        if (!row.charset[0]) break;
+        if (row.id == id) {
+            std::strcpy(out, row.charset);
+            return;
+        }
+    }
+    out[0] = '\0';
+}
+
+char *MapToWindowsCharsetName(char *name) {
+    struct Pair {
+        const char *iso, *windows;
+    };
+    static constexpr Pair kPairs[] = {
+        {"iso-8859-1", "windows-1252"}, {"iso-8859-15", "windows-1252"}, {"iso-8859-2", "windows-1250"},
+        {"iso-8859-4", "windows-1257"}, {"iso-8859-5", "windows-1251"},  {"iso-8859-6", "windows-1256"},
+        {"iso-8859-7", "windows-1253"}, {"iso-8859-8", "windows-1255"},  {"iso-8859-9", "windows-1254"},
+        {"iso-8859-11", "windows-874"},
+    };
+    if (!name || !std::strstr(name, "8859")) return nullptr;
+    for (const Pair &p : kPairs)
+        if (iequal(name, p.iso)) {
+            std::strcpy(name, p.windows);
+            break;
+        }
+    return name;
+}
+
+void RederiveCodeSetName(const char *locale, char *out) {
+    if (!out) return;
+    const char *s = locale ? locale : "";
+    const char *dot = std::strchr(s, '.');
+    const char *result;
+    if (dot && iprefix(dot + 1, "UTF"))
+        result = "UTF-8";
+    else if (iprefix(s, "cz") || iprefix(s, "cs") || iprefix(s, "hu") || iprefix(s, "pl") || iprefix(s, "hr") ||
+             iprefix(s, "ro") || iprefix(s, "sh") || iprefix(s, "sl") || iprefix(s, "sq") || iprefix(s, "sk"))
+        result = "8859_2";
+    else if (iprefix(s, "el"))
+        result = "8859_7";
+    else if (iprefix(s, "UTF-8"))
+        result = "UTF8";
+    else if (iprefix(s, "ja"))
+        result = "EUC";
+    else if (iprefix(s, "ko"))
+        result = "EUC_K";
+    else if (iprefix(s, "lt") || iprefix(s, "lv") || iprefix(s, "et"))
+        result = "8859_4";
+    else if (iprefix(s, "ru") || iprefix(s, "bg") || iprefix(s, "mk") || iprefix(s, "sr"))
+        result = "8859_5";
+    else if (iprefix(s, "ar"))
+        result = "8859_6";
+    else if (iprefix(s, "he") || iprefix(s, "iw"))
+        result = "8859_8";
+    else if (iprefix(s, "th"))
+        result = "8859_11";
+    else if (iprefix(s, "tr"))
+        result = "8859_9";
+    else if (iprefix(s, "zh_CH.big5") || iprefix(s, "zh_TW.Big5"))
+        result = "BIG5";
+    else if (iprefix(s, "zh_CN.GB2312"))
+        result = "GB2312";
+    else if (iprefix(s, "zh_TW"))
+        result = "EUC_H";
+    else if (iprefix(s, "zh.GBK"))
+        result = "EUC_C";
+    else if (iprefix(s, "zh"))
+        result = "GB2312";
+    else
+        result = "WESTERN";
+    std::strcpy(out, result);
+}
+
+void SetCodePage(const char *locale, char *out) {
+    if (!out) return;
+    if (process_id() == kUtf8)
+        std::strcpy(out, "UTF-8");
+    else
+        RederiveCodeSetName(locale, out);
+}
+
+void mbGetCorrectedLocaleForUnix(const char *locale, char *out) {
+    if (!out) return;
+    if (!locale) {
+        out[0] = '\0';
+        return;
+    }
+    std::string s(locale);
+    size_t at = s.find('@');
+    std::string modifier = at == std::string::npos ? "" : s.substr(at);
+    std::string head = s.substr(0, at);
+    size_t dot = head.find('.');
+    std::string base = head.substr(0, dot);
+    std::string part = dot == std::string::npos ? "" : head.substr(dot + 1);
+    std::string result = head;
+
+    if (dot == std::string::npos) {
+        // The process code set names the part; the Windows equivalents that
+        // the process code set is installed as count with their ISO forms.
+        const char *cp = nullptr;
+        switch (mbGetLocaleCodeSet()) {
+        case 14: case 23: cp = "cp1250"; break;
+        case 16: case 29: cp = "cp1257"; break;
+        case 17: case 24: cp = "cp1251"; break;
+        case 19: case 25: cp = "cp1253"; break;
+        case 21: case 26: cp = "cp1254"; break;
+        case 31: case 40: cp = "cp874"; break;
+        case 0: case 1: case 2: cp = "cp1252"; break;
+        default:
+            if (iequal(base.c_str(), "zh_TW")) cp = "big5";
+            else if (iequal(base.c_str(), "zh_CN")) cp = "gb2312";
+        }
+        if (cp) result = base + "." + cp;
+    } else if (part.find("8859") != std::string::npos) {
+        struct Suffix {
+            const char *text, *cp;
+        };
+        static constexpr Suffix kSuffixes[] = {
+            {"-13", "cp1257"}, {"_13", "cp1257"}, {"-4", "cp1257"},  {"_4", "cp1257"},  {"-2", "cp1250"},
+            {"_2", "cp1250"},  {"-5", "cp1251"},  {"_5", "cp1251"},  {"-7", "cp1253"},  {"_7", "cp1253"},
+            {"-9", "cp1254"},  {"_9", "cp1254"},  {"-11", "cp874"},  {"_11", "cp874"},  {"-15", "cp1252"},
+            {"_15", "cp1252"}, {"-1", "cp1252"},  {"_1", "cp1252"},
+        };
+        for (const Suffix &x : kSuffixes)
+            if (part.find(x.text) != std::string::npos) {
+                result = base + "." + x.cp;
+                break;
+            }
+    }
+    result += modifier;
+    std::memcpy(out, result.c_str(), result.size() + 1);
+}
+
+// ---------------------------------------------------------------------------
+// Code-set pairs
+
+int mbGetCodeSetForMail(int id) {
+    if (id >= 3 && id <= 6) return 3;
+    if (id == 23) return 14;
+    if (id == 24) return 17;
+    if ((id >= 7 && id <= 22) || (id >= 25 && id <= 31) || id == 40 || id == 65) return id;
+    return 0;
+}
+
+int mbGetCodeSetForData(int a, int b) {
+    struct Group {
+        int first, last, also; // first..last, and `also` when not 0
+    };
+    static constexpr Group kGroups[] = {{4, 5, 0}, {7, 7, 10}, {8, 9, 0}, {11, 13, 0}, {17, 17, 24}};
+    auto in = [](const Group &g, int x) { return (x >= g.first && x <= g.last) || (g.also && x == g.also); };
+    if (a == 0) return 0;
+    for (const Group &g : kGroups)
+        if (in(g, a) && in(g, b)) return b;
+    return a;
+}
+
+unsigned char sameLanguage(int a, int b) {
+    if (!valid_id(a) || !valid_id(b)) return 0;
+    return (record(a).flags & record(b).flags) != 0;
+}
+
+unsigned char IsConversionSupport(int a, int b) {
+    if (!valid_id(a) || !valid_id(b)) return 0;
+    uint8_t fa = record(a).flags, fb = record(b).flags;
+    if ((fa | fb) & kFlagNoConvert) return 0;
+    if ((fa | fb) & kFlagUnicode) return 1;
+    return sameLanguage(a, b);
+}
+
+int mbGetCharLengthFactor(int id) {
+    switch (id) {
+    case 5: case 7: case 8: case 9: case 10: case 11: case 13: case 64: return 2;
+    case 4: return 3;
+    case 65: return 4;
+    default: return 1;
+    }
+}
+
+int semispoofServerCodeSet(int id) {
+    switch (id) {
+    case 0: case 1: case 2: return 0;
+    case 12: return 11;
+    case 14: return 23;
+    case 16: return 29;
+    case 17: return 24;
+    case 18: return 28;
+    case 19: return 25;
+    case 20: return 27;
+    case 21: return 26;
+    case 22: return 29;
+    case 31: return 40;
+    case 33: return 29;
+    default: return id;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The process code set
+
+int InitMbutil(void) {
+    int previous = gNativeCodeSet.load(std::memory_order_acquire);
+    std::call_once(gLocaleOnce, init_from_locale);
+    return previous;
+}
+
+int InitMbutilExt(int id) {
+    std::lock_guard<std::mutex> lock(gInstallMutex);
+    int previous = gNativeCodeSet.load(std::memory_order_acquire);
+    int mapped = semispoofServerCodeSet(id);
+    if (valid_id(mapped)) {
+        gNativeCodeSet.store(mapped, std::memory_order_release);
+        gInitialized.store(true, std::memory_order_release);
+    }
+    std::call_once(gCachedOnce, compute_cached);
+    if (mapped != id && valid_id(mapped)) {
+        std::strcpy(gDefaultConverterName, kCanonicalNames[mapped]);
+        if (gDefaultConverterName[0]) ucnv_setDefaultName(gDefaultConverterName);
+    }
+    return previous;
+}
+
+int mbGetLocaleCodeSet(void) {
+    if (gInitialized.load(std::memory_order_acquire)) return gNativeCodeSet.load(std::memory_order_acquire);
+    return locale_code_set(ctype_locale_name().c_str());
+}
+
+int mbGetNonUnicodeLocaleCodeSet(void) {
+    ensure_init();
+    std::call_once(gCachedOnce, compute_cached);
+    return gNonUnicodeLocaleCodeSet.load(std::memory_order_acquire);
+}
+
+int mbGetLocaleLanguage(void) {
+    ensure_init();
+    std::call_once(gCachedOnce, compute_cached);
+    return gLocaleLanguage.load(std::memory_order_acquire);
+}
+
+// ---------------------------------------------------------------------------
+// Accessors over the records
+
+unsigned char mbIsMultiByte(void) { return process_record().maxLength > 1; }
+
+unsigned char mbIsJapanese(void) { return (process_record().flags & kFlagJapanese) != 0; }
+
+int mbmaxcharlen(void) { return process_record().maxLength; }
+
+int mbmaxcharlenExt(int id) { return record(id).maxLength; }
+
+static unsigned char has_class(const CodeSetRecord &rec, int byte, uint8_t bits) {
+    if (byte < -128 || byte > 255) return 0;
+    return ((*rec.classes)[static_cast<uint8_t>(byte)] & bits) != 0;
+}
+
+unsigned char mb_isleadbyte(int byte) { return has_class(process_record(), byte, kClassLead); }
+
+unsigned char isleadbyteExt(int byte, int id) { return has_class(record(id), byte, kClassLead); }
+
+unsigned char ismbcprint(int byte) {
+    if (byte < 0) return 0;
+    return has_class(process_record(), byte, kClassSafe | kClassSingle);
+}
+
+int mb_mblen(const char *p, size_t n) { return char_len(process_record(), p, n); }
+
+int mblenExt(const char *p, size_t n, int id) { return char_len(record(id), p, n); }
+
+} // extern "C"

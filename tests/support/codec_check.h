@@ -1,0 +1,43 @@
+// Encoding, decoding and golden cases for the structure codec tests.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "oracle.h"
+#include "tq_fill.h"
+
+// Encodes obj with codec into a fresh buffer; ok tells whether the codec
+// succeeded (the bytes are those written until it stopped).
+Bytes encode_with(xdrproc_t codec, void *obj, bool &ok);
+
+// Decodes wire into obj (zero-filled by the caller); returns the codec's
+// result and the bytes it left unread.
+struct Decoded {
+    bool ok;
+    int left;
+};
+Decoded decode_with(xdrproc_t codec, const Bytes &wire, void *obj);
+
+// The cases printed by a golden script under tests/golden (name -> bytes),
+// run once per script with the test Python.
+const std::map<std::string, Bytes> &golden_cases(const std::string &script);
+
+// The filler entry of a generated type, or null.
+const TqFillType *fill_type(const std::string &name);
+
+// For random values of the type: the encoding decodes back completely, and
+// every shorter prefix of it fails to decode; each partial result is then
+// released with the codec's free mode (leaks show under the sanitizers).
+void expect_truncations_fail(const TqFillType &type, uint64_t seed, int values);
+
+// A zero-filled block of T released with free(), for decoding into.
+template <class T> struct Block {
+    Block() : p(static_cast<T *>(std::calloc(1, sizeof(T)))) {}
+    ~Block() { std::free(p); }
+    Block(const Block &) = delete;
+    Block &operator=(const Block &) = delete;
+    T *operator->() { return p; }
+    T &operator*() { return *p; }
+    T *p;
+};

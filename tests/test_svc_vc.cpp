@@ -1,0 +1,177 @@
+// The connection server transports: records that arrive in pieces, clients
+// that send half a record or nothing, oversized records, and server mode 2.
+#include <gtest/gtest.h>
+
+#include "svc_harness.h"
+
+using namespace svctest;
+
+namespace {
+
+void register_echo_tcp(RPCState *, SVCXPRT *, SVCXPRT *tcp) {
+    tq_svc_reg(tcp, kProg, 2, echo_dispatch, nullptr);
+}
+
+// One client has sent part of a record and another nothing at all; the
+// other clients are served all the same, and so is the first once its
+// record is complete.
+TEST(SvcConnection, SilentClientsDoNotStallTheOthers) {
+    ServerThread server(register_echo_tcp);
+    ASSERT_TRUE(server.running());
+    TcpPeer idle(server.tcpPort);
+    TcpPeer halfway(server.tcpPort);
+    ASSERT_TRUE(idle.connected() && halfway.connected());
+    Bytes call = TcpPeer::record(call_bytes(7, kProg, 2, 1, u32_arg(70)));
+    Bytes head(call.begin(), call.begin() + 10), tail(call.begin() + 10, call.end());
+    ASSERT_TRUE(halfway.send_raw(head));
+
+    TcpPeer c1(server.tcpPort), c2(server.tcpPort), c3(server.tcpPort);
+    uint32_t xid = 100;
+    for (int round = 0; round < 3; ++round) {
+        for (TcpPeer *c : {&c1, &c2, &c3}) {
+            ++xid;
+            Reply r = c->call(call_bytes(xid, kProg, 2, 1, u32_arg(xid)));
+            ASSERT_TRUE(r.ok) << "client not served while another is silent";
+            EXPECT_EQ(r.xid, xid);
+            EXPECT_EQ(r.result32(), 2000 + xid);
+        }
+    }
+    ASSERT_TRUE(halfway.send_raw(tail));
+    Bytes in;
+    ASSERT_TRUE(halfway.recv_record(in));
+    Reply r = parse_reply(in);
+    EXPECT_EQ(r.xid, 7u);
+    EXPECT_EQ(r.result32(), 2070u);
+}
+
+// A call split into fragments, each sent byte by byte, and several calls in
+// one write are each served once complete, in order.
+TEST(SvcConnection, RecordsInPiecesAndBackToBack) {
+    ServerThread server(register_echo_tcp);
+    TcpPeer c(server.tcpPort);
+    Bytes body = call_bytes(31, kProg, 2, 1, u32_arg(9));
+    Bytes pieces;
+    size_t cuts[] = {0, 5, 22, body.size()};
+    for (int i = 0; i < 3; ++i) {
+        uint32_t len = static_cast<uint32_t>(cuts[i + 1] - cuts[i]);
+        put32(pieces, (i == 2 ? 0x80000000u : 0) | len);
+        pieces.insert(pieces.end(), body.begin() + static_cast<long>(cuts[i]),
+                      body.begin() + static_cast<long>(cuts[i + 1]));
+    }
+    for (uint8_t byte : pieces) ASSERT_TRUE(c.send_raw(Bytes{byte}));
+    Bytes in;
+    ASSERT_TRUE(c.recv_record(in));
+    Reply r = parse_reply(in);
+    EXPECT_EQ(r.xid, 31u);
+    EXPECT_EQ(r.result32(), 2009u);
+
+    Bytes batch;
+    for (uint32_t x = 40; x < 45; ++x) {
+        Bytes rec = TcpPeer::record(call_bytes(x, kProg, 2, 1, u32_arg(x)));
+        batch.insert(batch.end(), rec.begin(), rec.end());
+    }
+    ASSERT_TRUE(c.send_raw(batch));
+    for (uint32_t x = 40; x < 45; ++x) {
+        ASSERT_TRUE(c.recv_record(in));
+        r = parse_reply(in);
+        EXPECT_EQ(r.xid, x);
+        EXPECT_EQ(r.result32(), 2000 + x);
+    }
+
+    // A large argument, over many reads of the socket.
+    r = c.call(call_bytes(50, kProg, 2, 2, string_arg(300000, 'q')));
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.result32(), 300000u);
+}
+
+// A fragment header that announces more than the largest record drops that
+// connection at once; the server goes on with the others.
+TEST(SvcConnection, OversizedRecordDropsTheConnection) {
+    ServerThread server(register_echo_tcp);
+    TcpPeer greedy(server.tcpPort);
+    ASSERT_TRUE(greedy.send_raw(Bytes{0xff, 0xff, 0xff, 0xff, 0, 0, 0, 1}));
+    EXPECT_TRUE(greedy.closed_by_server());
+
+    TcpPeer c(server.tcpPort);
+    Reply r = c.call(call_bytes(60, kProg, 2, 1, u32_arg(1)));
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.result32(), 2001u);
+}
+
+// A record that is not a call (garbage header) is skipped; the connection
+// goes on with the next record.
+TEST(SvcConnection, UndecodableRecordIsSkipped) {
+    ServerThread server(register_echo_tcp);
+    TcpPeer c(server.tcpPort);
+    Bytes junk = call_bytes(70, kProg, 2, 1);
+    junk[7] = 1;  // direction REPLY
+    ASSERT_TRUE(c.send_record(junk));
+    Reply r = c.call(call_bytes(71, kProg, 2, 1, u32_arg(2)));
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.xid, 71u);
+}
+
+// Server mode 2: while a host thread serves one connection the loop serves
+// the other; each client gets its own reply.
+TEST(SvcConnection, ModeTwoWorkersServeTwoConnections) {
+    Workers workers;
+    g_workers = &workers;
+    workers.expect(2);
+    ModeTwo mode;
+    ASSERT_TRUE(mode.ok());
+    ServerThread server([](RPCState *, SVCXPRT *, SVCXPRT *tcp) {
+        tq_svc_reg(tcp, kProg, 2, worker_dispatch, nullptr);
+    });
+    TcpPeer a(server.tcpPort), b(server.tcpPort);
+    ASSERT_TRUE(a.send_record(call_bytes(81, kProg, 2, 1, u32_arg(1))));
+    ASSERT_TRUE(b.send_record(call_bytes(82, kProg, 2, 1, u32_arg(2))));
+    Bytes ra, rb;
+    ASSERT_TRUE(a.recv_record(ra));
+    ASSERT_TRUE(b.recv_record(rb));
+    EXPECT_EQ(parse_reply(ra).xid, 81u);
+    EXPECT_EQ(parse_reply(ra).result32(), 2001u);
+    EXPECT_EQ(parse_reply(rb).xid, 82u);
+    EXPECT_EQ(parse_reply(rb).result32(), 2002u);
+    workers.join();
+    server.stop();
+    g_workers = nullptr;
+}
+
+// Server mode 2: calls that arrived together are served one after another,
+// the second once the host thread is done with the first, although the
+// socket has nothing more to read by then.
+TEST(SvcConnection, ModeTwoServesBufferedCallsAfterDone) {
+    Workers workers;
+    g_workers = &workers;
+    workers.expect(1);
+    ModeTwo mode;
+    ServerThread server([](RPCState *, SVCXPRT *, SVCXPRT *tcp) {
+        tq_svc_reg(tcp, kProg, 2, worker_dispatch, nullptr);
+    });
+    TcpPeer c(server.tcpPort);
+    Bytes batch = TcpPeer::record(call_bytes(91, kProg, 2, 1, u32_arg(1)));
+    Bytes second = TcpPeer::record(call_bytes(92, kProg, 2, 1, u32_arg(2)));
+    batch.insert(batch.end(), second.begin(), second.end());
+    ASSERT_TRUE(c.send_raw(batch));
+    Bytes in;
+    ASSERT_TRUE(c.recv_record(in));
+    EXPECT_EQ(parse_reply(in).xid, 91u);
+    ASSERT_TRUE(c.recv_record(in));
+    EXPECT_EQ(parse_reply(in).xid, 92u);
+    workers.join();
+    server.stop();
+    g_workers = nullptr;
+}
+
+TEST(SvcConnection, CreationChecksItsEndpoint) {
+    RPCState *st = new_state();
+    int udp = open_bound(st, "@udp");
+    EXPECT_EQ(slsvc_vc_create(st, udp, 0, 0), nullptr);
+    EXPECT_EQ(slsvc_fd_create(st, udp, 0, 0), nullptr);
+    EXPECT_EQ(slsvc_vc_create(st, 9, 0, 0), nullptr);
+    int unbound = slt_open(st, "@tcp", 0, nullptr);
+    EXPECT_EQ(slsvc_vc_create(st, unbound, 0, 0), nullptr);
+    slrpc_quit(st);
+}
+
+}  // namespace
