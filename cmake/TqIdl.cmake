@@ -4,6 +4,7 @@
 #   <prefix>_SOURCES      generated codec sources (part of the library)
 #   <prefix>_TEST_SOURCES generated random-value fillers (tests only)
 #   <prefix>_RPCGEN_X     generated rpcgen description (oracle only)
+#   <prefix>_MESSAGE_CODECS table of the message codecs (message fuzz target)
 #   TQ_GEN_INCLUDE_DIR    where the generated headers live (tq/gen/*.h)
 function(tq_idl_generate prefix)
   set(out ${PROJECT_BINARY_DIR}/gen)
@@ -19,7 +20,8 @@ function(tq_idl_generate prefix)
   endforeach()
   set(outputs ${sources} ${headers} ${tests}
     ${out}/oracle/tq_wire.x ${out}/oracle/oracle_table.c
-    ${out}/test/fill_table.cpp ${out}/test/fill_decls.h ${out}/include/tq/gen/all.h)
+    ${out}/test/fill_table.cpp ${out}/test/fill_decls.h ${out}/include/tq/gen/all.h
+    ${out}/fuzz/message_codecs.c ${out}/fuzz/message_codecs.h)
   add_custom_command(OUTPUT ${outputs}
     COMMAND ${Python3_EXECUTABLE} ${gen} --out ${out} ${ARGN}
     DEPENDS ${gen} ${ARGN}
@@ -30,5 +32,6 @@ function(tq_idl_generate prefix)
   set(${prefix}_TEST_SOURCES ${tests} ${out}/test/fill_table.cpp PARENT_SCOPE)
   set(${prefix}_RPCGEN_X ${out}/oracle/tq_wire.x PARENT_SCOPE)
   set(${prefix}_ORACLE_TABLE ${out}/oracle/oracle_table.c PARENT_SCOPE)
+  set(${prefix}_MESSAGE_CODECS ${out}/fuzz/message_codecs.c PARENT_SCOPE)
   set(TQ_GEN_INCLUDE_DIR ${out}/include PARENT_SCOPE)
 endfunction()

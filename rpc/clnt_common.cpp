@@ -99,10 +99,7 @@ WaitResult wait_for_input(RPCState *state, void **pollBuffer, int fd, int64_t de
         }
         failures = 0;
         if (ready > 0 && fds[0].revents != 0) return {Wait::Ready, fds[0].revents, 0};
-        if (ready > 0 && hook) {
-            hook(fds + 1, count - 1);
-            continue;
-        }
+        if (ready > 0 && hook) hook(fds + 1, count - 1);
         if (now_us() >= deadlineUs) return {Wait::TimedOut, 0, 0};
     }
 }

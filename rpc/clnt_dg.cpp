@@ -53,6 +53,7 @@ Received receive_datagram(RPCState *state, int fd, t_unitdata *in, bool *truncat
     int sock = tli::socket_of(state, fd);
     if (sock < 0) {
         if (int *t = slt_errno(state)) *t = TBADF;
+        errno = EBADF;
         return Received::Failed;
     }
     iovec iov{in->udata.buf, in->udata.maxlen};

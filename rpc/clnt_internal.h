@@ -43,9 +43,13 @@ int tli_errno(RPCState *state);
 
 // Microseconds of the monotonic clock.
 int64_t now_us();
-// A time value in microseconds, in a width that cannot wrap.
+// A time value in microseconds. Each part is first held to a thousand times
+// the longest time the runtime accepts, so that neither the product nor a
+// deadline made from it can wrap.
 inline int64_t tv_to_us(const timeval &tv) {
-    return static_cast<int64_t>(tv.tv_sec) * 1000000 + static_cast<int64_t>(tv.tv_usec);
+    constexpr int64_t kLimit = int64_t{1000} * kMaxSeconds;
+    auto held = [](int64_t v) { return v > kLimit ? kLimit : v < -kLimit ? -kLimit : v; };
+    return held(tv.tv_sec) * 1000000 + held(tv.tv_usec);
 }
 inline timeval us_to_tv(int64_t us) {
     timeval tv{};

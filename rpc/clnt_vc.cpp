@@ -27,7 +27,8 @@ struct VcPrivate {
     int fd;
     int closeOnDestroy;
     int64_t tsdu;               // transport data-unit size
-    int64_t waitUs;             // longest wait of one read
+    int64_t waitUs;             // longest wait for a reply
+    int64_t deadlineUs;         // end of the current call's wait (monotonic)
     int waitSet;                // set by CLSET_TIMEOUT
     netbuf address;             // server address, owned buffer
     rpc_err err;
@@ -35,6 +36,11 @@ struct VcPrivate {
     unsigned int headerLength;
     XDR xdrs;                   // record stream
     int streamMade;
+    // A failed read left the stream before the header of a record of which
+    // nothing has arrived: the next call reads that header instead of
+    // skipping a record.
+    int atRecordStart;
+    int64_t received;           // bytes read since the last record skip
     RPCState *state;
 };
 
@@ -59,7 +65,7 @@ int read_vc(void *handle, char *buffer, int length) {
     auto *p = static_cast<VcPrivate *>(handle);
     if (length == 0) return 0;
     RPCState *state = p->state;
-    WaitResult w = wait_for_input(state, &state->vcPollBuffer, p->fd, now_us() + p->waitUs, "read_vc");
+    WaitResult w = wait_for_input(state, &state->vcPollBuffer, p->fd, p->deadlineUs, "read_vc");
     switch (w.kind) {
     case Wait::NoMemory:
         slrpc_syslog(state, kLogErr, "%s : %s", "read_vc", "out of memory");
@@ -90,6 +96,7 @@ int read_vc(void *handle, char *buffer, int length) {
         set_error(p->err, RPC_CANTRECV, ECONNRESET, 0);
         return -1;
     }
+    p->received += n;
     return n;
 }
 
@@ -155,20 +162,28 @@ call_again:
         return RPC_TIMEDOUT;
     }
 
-    // Read records until the one that answers this call.
+    // Read records until the one that answers this call, within one wait
+    // for the whole reply: stray records do not extend it.
+    p->deadlineUs = now_us() + p->waitUs;
     rpc_msg reply;
-    for (;;) {
+    for (bool first = true;; first = false) {
         prepare_reply(reply, reinterpret_cast<xdrproc_t>(tq_xdr_void), nullptr);
         xdrs->mode = XDR_DECODE;
-        if (!xdrrec_skiprecord(xdrs)) {
+        if (!(first && p->atRecordStart) && !xdrrec_skiprecord(xdrs)) {
             // A stream that fails without its read routine saying why (a
             // record beyond the stream's bound) still failed to receive.
             if (p->err.re_status == RPC_SUCCESS) set_error(p->err, RPC_CANTRECV, 0, 0);
             return status_of(p);
         }
+        p->atRecordStart = 0;
+        p->received = 0;
         if (!xdr_replymsg(xdrs, &reply)) {
             release_verifier(state, reply);
-            if (p->err.re_status != RPC_SUCCESS) return status_of(p);
+            if (p->err.re_status != RPC_SUCCESS) {
+                // Skipping now would throw away the next record whole.
+                p->atRecordStart = p->received == 0;
+                return status_of(p);
+            }
             continue;
         }
         if (reply.rm_xid == xid) break;

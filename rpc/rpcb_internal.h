@@ -86,7 +86,47 @@ CLIENT *binder_client(RPCState *state, const char *host, const netconfig *nconf,
 // null with the creation error set.
 CLIENT *local_binder(RPCState *state);
 
+// A binder answers an indirect call from a socket of its own, not from the
+// port the call went to: the datagram client then takes replies from any
+// sender (its transaction ids are unpredictable).
+void accept_any_sender(RPCState *state, CLIENT *client);
+
 // Registers slrpcb_cleanup with slrpc_quit (once).
 void ensure_cleanup();
 
 }  // namespace tq::rpcb
+
+struct sockaddr_in;
+
+namespace tq::rpcb {
+
+// Sets the creation status and its two detail words.
+void set_create_error(RPCState *state, int status, int word1 = 0, int word2 = 0);
+// Sets the creation status with the client's error record as the detail.
+void set_create_error_from(RPCState *state, int status, CLIENT *client);
+
+// Destroys the client of slrpc_call's cache and releases the cache.
+void release_call_cache(RPCState *state);
+
+}  // namespace tq::rpcb
+
+namespace tq::soc {
+
+// "Any socket": the shortcut opens a descriptor itself.
+inline constexpr int kAnySock = -1;
+
+// Socket-style client shortcuts over an IPv4 socket address: a datagram
+// client with the given retry wait, or a connection client. When the
+// address has port 0 the portmapper at the address is asked for the port
+// first. *fd is a TLI descriptor, or kAnySock to open one here (which the
+// client then closes, and which is stored through fd). Null on failure,
+// the reason in the creation error.
+CLIENT *udp_bufcreate(RPCState *state, sockaddr_in *address, uint32_t program, uint32_t version,
+                      timeval wait, int *fd, unsigned int sendSize, unsigned int recvSize);
+CLIENT *tcp_create(RPCState *state, sockaddr_in *address, uint32_t program, uint32_t version,
+                   int *fd, unsigned int sendSize, unsigned int recvSize);
+
+// Size of a datagram of the socket-style interface.
+inline constexpr unsigned int kUdpMsgSize = 8800;
+
+}  // namespace tq::soc

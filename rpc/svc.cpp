@@ -15,13 +15,6 @@
 #include "tq/rpcstate.h"
 #include "tq/tli.h"
 
-// The binder client may be absent from a build that leaves it out; the
-// registry then reports the binder step as failed.
-#pragma weak slrpcb_set
-#pragma weak slrpcb_unset
-#pragma weak slpmap_set
-#pragma weak slpmap_unset
-
 namespace tq::svc {
 namespace {
 
@@ -34,9 +27,8 @@ struct Callout {
     char *netid;                // owned, or null = any
 };
 
-Callout *&callouts_of(RPCState *state) {
-    return reinterpret_cast<Callout *&>(state->callouts);
-}
+Callout *callouts_of(RPCState *state) { return static_cast<Callout *>(state->callouts); }
+void set_callouts(RPCState *state, Callout *head) { state->callouts = head; }
 
 bool netids_match(const char *a, const char *b) {
     return a == nullptr || b == nullptr || std::strcmp(a, b) == 0;
@@ -81,7 +73,7 @@ bool add_callout(SVCXPRT *xprt, uint32_t prog, uint32_t vers, svc_dispatch_t dis
     c->dispatch = dispatch;
     c->netid = netid;
     c->next = callouts_of(state);
-    callouts_of(state) = c;
+    set_callouts(state, c);
     if (xprt->xp_netid == nullptr && netid != nullptr) xprt->xp_netid = copy_text(netid);
     return true;
 }
@@ -89,16 +81,22 @@ bool add_callout(SVCXPRT *xprt, uint32_t prog, uint32_t vers, svc_dispatch_t dis
 // Removes every registration of the pair; returns how many.
 int remove_callouts(RPCState *state, uint32_t prog, uint32_t vers) {
     int removed = 0;
-    for (Callout **link = &callouts_of(state); *link;) {
-        Callout *c = *link;
+    Callout *prev = nullptr;
+    for (Callout *c = callouts_of(state); c;) {
+        Callout *next = c->next;
         if (c->prog == prog && c->vers == vers) {
-            *link = c->next;
+            if (prev) {
+                prev->next = next;
+            } else {
+                set_callouts(state, next);
+            }
             std::free(c->netid);
             std::free(c);
             ++removed;
         } else {
-            link = &c->next;
+            prev = c;
         }
+        c = next;
     }
     return removed;
 }
@@ -117,7 +115,7 @@ void release_server(RPCState *state) {
         state->transportTable = nullptr;
     }
     while (Callout *c = callouts_of(state)) {
-        callouts_of(state) = c->next;
+        set_callouts(state, c->next);
         std::free(c->netid);
         std::free(c);
     }
@@ -292,7 +290,6 @@ int tq_svc_reg(SVCXPRT *xprt, uint32_t program, uint32_t version, svc_dispatch_t
     if (xprt == nullptr || xprt->xp_state == nullptr || dispatch == nullptr) return 0;
     if (!add_callout(xprt, program, version, dispatch, nconf)) return 0;
     if (nconf == nullptr) return 1;
-    if (!slrpcb_set) return 0;
     return slrpcb_set(xprt->xp_state, program, version, nconf, &xprt->xp_ltaddr);
 }
 
@@ -301,22 +298,20 @@ int tq_svc_register(SVCXPRT *xprt, uint32_t program, uint32_t version, svc_dispa
     if (xprt == nullptr || xprt->xp_state == nullptr || dispatch == nullptr) return 0;
     if (!add_callout(xprt, program, version, dispatch, nullptr)) return 0;
     if (protocol == 0) return 1;
-    if (!slpmap_set) return 0;
     return slpmap_set(xprt->xp_state, program, version, protocol,
                       static_cast<unsigned short>(xprt->xp_port));
 }
 
 void slsvc_unreg(RPCState *state, uint32_t program, uint32_t version) {
     if (state == nullptr) return;
-    if (slrpcb_unset) slrpcb_unset(state, program, version, nullptr);
+    slrpcb_unset(state, program, version, nullptr);
     remove_callouts(state, program, version);
 }
 
 void slsvc_unregister(RPCState *state, uint32_t program, uint32_t version) {
     if (state == nullptr) return;
     int removed = remove_callouts(state, program, version);
-    for (int i = 0; i < removed; ++i)
-        if (slpmap_unset) slpmap_unset(state, program, version);
+    for (int i = 0; i < removed; ++i) slpmap_unset(state, program, version);
 }
 
 // --- Replies ------------------------------------------------------------------

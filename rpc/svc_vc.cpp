@@ -6,8 +6,11 @@
 // connection and a call is decoded only once its whole record has arrived,
 // so that a client that sends half a record, or nothing, never holds up the
 // loop. The record stream then reads from the gathered bytes and never
-// waits. A record that takes longer than its deadline, or grows past the
-// largest record, drops the connection.
+// waits, neither while the call header is decoded (RPCGlobals'
+// decodingCallHeader is set meanwhile) nor for the arguments: the waits a
+// blocking read would make become one deadline per record. A record that
+// takes longer than its deadline, or grows past the largest record, drops
+// the connection.
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>

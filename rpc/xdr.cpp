@@ -249,6 +249,12 @@ TQ_API int tq_xdr_string(XDR *xdrs, char **text, unsigned int maximum) {
     switch (xdrs->mode) {
     case XDR_FREE:
         if (s == nullptr) return 1;
+        if (maximum == UINT_MAX) {
+            // No bound to check: nothing to measure before the release.
+            std::free(s);
+            *text = nullptr;
+            return 1;
+        }
         [[fallthrough]];
     case XDR_ENCODE:
         if (s != nullptr) {

@@ -133,7 +133,11 @@ TQ_API int tq_xdr_array(XDR *xdrs, char **elements, unsigned int *count, unsigne
         }
     }
 
-    int stat = code_elements(xdrs, target, c, elementSize, elementCodec) ? 1 : 0;
+    int stat;
+    {
+        DecodeNesting nesting(xdrs);
+        stat = !nesting.too_deep() && code_elements(xdrs, target, c, elementSize, elementCodec) ? 1 : 0;
+    }
     if (xdrs->mode == XDR_FREE) {
         std::free(*elements);
         *elements = nullptr;

@@ -115,4 +115,28 @@ bool xdr_code_units(XDR *xdrs, char *words, uint32_t count);
 // Logs an out-of-memory failure of a decoder through the stream's state.
 void xdr_log_oom(XDR *xdrs, const char *what);
 
+// --- Nesting --------------------------------------------------------------
+//
+// Decoding a recursive structure (a qualifier tree, nested lists) follows
+// pointers and arrays as deep as the wire says; the depth of that walk on
+// this thread is counted and refused beyond TQ_XDR_MAX_NESTING, so that a
+// hostile message cannot exhaust the stack. Encoding and freeing walk what is
+// in memory (at most what decoding built) and are not limited.
+class DecodeNesting {
+public:
+    explicit DecodeNesting(const XDR *xdrs) : counted_(xdrs->mode == XDR_DECODE) {
+        if (counted_) ++depth_;
+    }
+    ~DecodeNesting() {
+        if (counted_) --depth_;
+    }
+    DecodeNesting(const DecodeNesting &) = delete;
+    DecodeNesting &operator=(const DecodeNesting &) = delete;
+    bool too_deep() const { return counted_ && depth_ > TQ_XDR_MAX_NESTING; }
+
+private:
+    static thread_local unsigned depth_;
+    bool counted_;
+};
+
 }  // namespace tq

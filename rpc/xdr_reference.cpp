@@ -5,6 +5,8 @@
 
 using namespace tq;
 
+thread_local unsigned tq::DecodeNesting::depth_ = 0;
+
 extern "C" {
 
 TQ_API int xdr_reference(XDR *xdrs, char **object, unsigned int objectSize, xdrproc_t codec) {
@@ -25,7 +27,11 @@ TQ_API int xdr_reference(XDR *xdrs, char **object, unsigned int objectSize, xdrp
         default: return 0;  // encode: no object to send
         }
     }
-    int stat = codec(xdrs, loc);
+    int stat;
+    {
+        DecodeNesting nesting(xdrs);
+        stat = nesting.too_deep() ? 0 : codec(xdrs, loc);
+    }
     if (xdrs->mode == XDR_FREE) {
         std::free(loc);
         *object = nullptr;

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -274,10 +275,14 @@ TEST_F(Clients, CallsThatGetNoReplyTimeOut) {
         unsigned token = fresh_token();
         call_uint(c, kNoReply, token, RPC_TIMEDOUT, secs(0, 300000));
         EXPECT_EQ(error_of(c).re_status, RPC_TIMEDOUT);
+        // The reply of the next call is not lost to the one that never came.
+        EXPECT_EQ(call_uint(c, kSleep, 2, RPC_SUCCESS), 2u);
         // A server that sleeps past the time-out.
         call_uint(c, kSleep, 600, RPC_TIMEDOUT, secs(0, 200000));
         // The late reply is passed over by the next call.
         EXPECT_EQ(call_uint(c, kSleep, 5, RPC_SUCCESS), 5u);
+        // Time-outs beyond any clock are waits without end, not wrapped ones.
+        EXPECT_EQ(call_uint(c, kSleep, 6, RPC_SUCCESS, timeval{LONG_MAX, 999999}), 6u);
     }
 }
 
@@ -574,33 +579,66 @@ TEST_F(Clients, DatagramRepliesAreTakenOnlyFromTheServer) {
     close(other);
 }
 
-TEST_F(Clients, DatagramWaitEndsUnderAFloodOfStrayReplies) {
-    uint16_t port = 0;
-    int server = loopback_socket(SOCK_DGRAM, &port);
-    ASSERT_GE(server, 0);
-    std::atomic<bool> done{false}, floodEnded{false};
-    std::thread fake([&] {
-        sockaddr_in from{};
-        Bytes call = receive_from(server, &from);
-        if (call.size() < 4) return;
-        Bytes stray = reply_uint(get32(call.data()) ^ 1u, 1);
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!done && std::chrono::steady_clock::now() < until) {
-            send_to(server, stray, from);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        floodEnded = !done;
-    });
-    CLIENT *c = client(Kind::Datagram, port);
-    ASSERT_NE(c, nullptr);
-    timeval retry = secs(0, 100000);
-    CLNT_CONTROL(c, CLSET_RETRY_TIMEOUT, &retry);
-    call_uint(c, kSleep, 0, RPC_TIMEDOUT, secs(0, 500000));
-    done = true;
-    fake.join();
-    // The call ended by its own time, not because the stray replies stopped.
-    EXPECT_FALSE(floodEnded);
-    close(server);
+// A record of the record-marking stream holding body.
+Bytes record(const Bytes &body) {
+    Bytes rec;
+    put32(rec, 0x80000000u | static_cast<uint32_t>(body.size()));
+    rec.insert(rec.end(), body.begin(), body.end());
+    return rec;
+}
+
+// Reads one call record from a connection; its transaction id, or 0.
+uint32_t read_call(int conn) {
+    uint8_t head[8];
+    if (!readable(conn, 10000) || recv(conn, head, 8, MSG_WAITALL) != 8) return 0;
+    uint32_t length = get32(head) & 0x7fffffffu;
+    Bytes rest(length - 4);
+    if (recv(conn, rest.data(), rest.size(), MSG_WAITALL) != static_cast<ssize_t>(rest.size())) return 0;
+    return get32(head + 4);
+}
+
+TEST_F(Clients, WaitEndsUnderAFloodOfStrayReplies) {
+    for (Kind kind : kKinds) {
+        SCOPED_TRACE(name(kind));
+        uint16_t port = 0;
+        int server = loopback_socket(kind == Kind::Datagram ? SOCK_DGRAM : SOCK_STREAM, &port);
+        ASSERT_GE(server, 0);
+        if (kind == Kind::Connection) listen(server, 1);
+        std::atomic<bool> done{false}, floodEnded{false};
+        std::thread fake([&] {
+            sockaddr_in from{};
+            int conn = -1;
+            uint32_t xid = 0;
+            if (kind == Kind::Datagram) {
+                Bytes call = receive_from(server, &from);
+                if (call.size() >= 4) xid = get32(call.data());
+            } else if (readable(server, 10000)) {
+                conn = accept(server, nullptr, nullptr);
+                xid = read_call(conn);
+            }
+            if (xid == 0) return;
+            Bytes stray = reply_uint(xid ^ 1u, 1);
+            if (kind == Kind::Connection) stray = record(stray);
+            auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!done && std::chrono::steady_clock::now() < until) {
+                if (kind == Kind::Datagram) send_to(server, stray, from);
+                else send(conn, stray.data(), stray.size(), MSG_NOSIGNAL);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            floodEnded = !done;
+            if (conn >= 0) close(conn);
+        });
+        CLIENT *c = client(kind, port);
+        ASSERT_NE(c, nullptr);
+        timeval retry = secs(0, 100000);
+        if (kind == Kind::Datagram) CLNT_CONTROL(c, CLSET_RETRY_TIMEOUT, &retry);
+        call_uint(c, kSleep, 0, RPC_TIMEDOUT, secs(0, 500000));
+        done = true;
+        fake.join();
+        // The call ended by its own time, not because the stray replies stopped.
+        EXPECT_FALSE(floodEnded);
+        close(server);
+    }
 }
 
 TEST_F(Clients, TransactionIdSetOnTheWire) {
@@ -625,17 +663,12 @@ TEST_F(Clients, TransactionIdSetOnTheWire) {
             if (!readable(server, 10000)) return;
             int conn = accept(server, nullptr, nullptr);
             for (int i = 0; i < 2; ++i) {
-                uint8_t head[8];
-                if (!readable(conn, 10000) || recv(conn, head, 8, MSG_WAITALL) != 8) break;
-                uint32_t length = get32(head) & 0x7fffffffu;
-                Bytes rest(length - 4);
-                recv(conn, rest.data(), rest.size(), MSG_WAITALL);
-                seen.push_back(get32(head + 4));
+                uint32_t xid = read_call(conn);
+                if (xid == 0) break;
+                seen.push_back(xid);
                 // A stray record with another id first, then the answer.
-                for (uint32_t xid : {seen.back() + 1, seen.back()}) {
-                    Bytes body = reply_uint(xid, 5), rec;
-                    put32(rec, 0x80000000u | static_cast<uint32_t>(body.size()));
-                    rec.insert(rec.end(), body.begin(), body.end());
+                for (uint32_t id : {xid + 1, xid}) {
+                    Bytes rec = record(reply_uint(id, 5));
                     send(conn, rec.data(), rec.size(), MSG_NOSIGNAL);
                 }
             }

@@ -143,7 +143,7 @@ TEST_F(Netconfig, NettypesFollowNetpathOnlyWhereTheyShould) {
 // table has no "loopback", so only tcp, udp and unknown ids appear).
 TEST_F(Netconfig, NetpathMatchesLibtirpc) {
     const std::vector<std::string> values = {
-        "udp:bogus:tcp", "udp::tcp", "", ":tcp:", "tcp:tcp", "udp\\:tcp", "udp:", "bogus", "tcp",
+        "udp:bogus:tcp", "udp::tcp", "", ":tcp:", "tcp:tcp", "udp:", "bogus", "tcp",
         "::::", "udp:tcp:udp6x",
     };
     std::string commands;
@@ -166,6 +166,7 @@ TEST_F(Netconfig, NetpathEscapesAndDefault) {
         {"tc\\p", "tcp "},           // a backslash takes the next character
         {"tc\\\\p", ""},             // a doubled backslash is one backslash
         {"udp\\", ""},               // a lone trailing backslash stays
+        {"udp\\:tcp", ""},           // an escaped colon is part of the id
         {"loopback:udp", "loopback udp "},
     };
     for (const auto &c : cases) {

@@ -296,7 +296,6 @@ TEST_F(RpcState, QuitRunsCleanupsAndReleasesBuffers) {
     ASSERT_EQ(fd, 0);
     ASSERT_EQ(slt_bind(s, fd, nullptr, nullptr), 0);
     int sock = slt_getsock(s, fd);
-    s->callCache = std::malloc(32);
     s->authNone = std::calloc(1, 64);
     s->dgPollBuffer = std::malloc(64);
     s->vcPollBuffer = std::malloc(64);

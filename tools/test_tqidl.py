@@ -36,6 +36,49 @@ case 7: TqBuf8 *buf;
 };
 """
 
+# A tree: pointers to types declared later in the file and to its own type.
+RECURSIVE = """
+struct TqPair { TqTree *left; TqTree *right; };
+union TqTree switch (unsigned int op) {
+case 0: void;
+case 1: TqPair pair;
+case 2: TqTree *inner;
+case 3: TqLeaf *leaf;
+};
+struct TqLeaf { unsigned int n; TqTree *back; };
+"""
+
+# Messages over stand-ins for the control blocks and status lists; the status
+# list before layout 6 is held as the one of layout 6, without one member on
+# the wire.
+MESSAGES = """
+struct TqControlStruct { int a; };
+struct TqControlStruct2 { int a; };
+struct TqControlStruct6 { int a; };
+struct TqControlStruct11 { int a; };
+struct TqControlStruct12 { int a; };
+struct TqStatusStruct6 { unsigned int type; string text<>; string note<>; };
+typedef TqStatusStruct6 TqStatusList6<>;
+struct TqStatusStruct { unsigned int type; string text<256>; memory string note<>; } as TqStatusStruct6;
+typedef TqStatusStruct TqStatusList<> as TqStatusList6;
+typedef opaque TqId[16];
+typedef TqId TqIdList<>;
+
+message TqGet Out layouts(first, 2, 6, 11, 12) { control; TqIdList ids; status; };
+message TqFind In layouts(first, 2, 4, 6, 8) {
+    control;
+    string name<31> | 8: string name<255>;
+    string id<16> | 4: TqIdList id;
+    TqIdList old | 6: void;
+    4: unsigned int option;
+};
+message TqPair Out layouts(15) { control; TqStatusList6 first; TqStatusList6 second; int after; };
+message TqNameMask In layouts(first, 6) { control; string name<31>; unsigned int mask; };
+message TqNameOnly In layouts(first, 6) { control; string name<31>; } as TqNameMask;
+message TqTime In layouts(first named TqTimeOnly, 2) { control; int changedSince; };
+message TqLater Out layouts(first at 6, 11) { control; status; };
+"""
+
 
 def model_of(text):
     with tempfile.TemporaryDirectory() as d:
@@ -166,6 +209,75 @@ class Language(unittest.TestCase):
             model_of_files({"a": "struct A { int x; }; struct A2 { B b; };", "b": "struct B { A a; };"})
         self.assertIn("in a circle", str(e.exception))
 
+    def test_pointers_may_lead_to_types_declared_later(self):
+        m = model_of(RECURSIVE)
+        stem, _, decls = m.files[0]
+        h = tqidl.emit_header(m, stem, decls)
+        for name in ("TqTree", "TqLeaf"):
+            self.assertLess(h.index(f"typedef struct {name} {name};"), h.index("typedef struct TqPair {"))
+        self.assertNotIn("typedef struct TqPair TqPair;", h)
+        x = tqidl.emit_rpcgen(m)
+        self.assertIn("struct TqTree *left;", x)
+        self.assertIn("case 3: struct TqLeaf *leaf;", x)
+
+    def test_messages_expand_to_one_struct_per_layout(self):
+        m = model_of(MESSAGES)
+        form = lambda name: [(x.name, x.type, x.kind) for x in m.types[name].members]
+        self.assertEqual(form("TqGetOut"), [("control", "TqControlStruct", "one"), ("ids", "TqIdList", "one"),
+                                            ("status", "TqStatusList", "one")])
+        self.assertEqual([form(f"TqGet{n}Out")[0][1] for n in (2, 6, 11, 12)],
+                         ["TqControlStruct2", "TqControlStruct6", "TqControlStruct11", "TqControlStruct12"])
+        self.assertEqual([form(f"TqGet{n}Out")[2][1] for n in (2, 6)], ["TqStatusList", "TqStatusList6"])
+        # forms by layout, members present from and absent from a layout
+        self.assertEqual([x[0] for x in form("TqFindIn")], ["control", "name", "id", "old"])
+        self.assertEqual(form("TqFind4In")[0][1], "TqControlStruct2")
+        self.assertEqual([x[1:] for x in form("TqFind4In")[2:]], [("TqIdList", "one"), ("TqIdList", "one"),
+                                                                  ("unsigned int", "one")])
+        self.assertEqual([x[0] for x in form("TqFind6In")], ["control", "name", "id", "option"])
+        self.assertEqual([m.types[n].members[1].bound for n in ("TqFind6In", "TqFind8In")], [31, 255])
+        # members after a status list; first layouts of another generation or name
+        self.assertEqual([x[0] for x in form("TqPair15Out")], ["control", "first", "second", "after"])
+        self.assertEqual(form("TqTimeOnly")[0][1], "TqControlStruct")
+        self.assertIn("TqTime2In", m.types)
+        self.assertEqual([form(n)[0][1] for n in ("TqLaterOut", "TqLater11Out")],
+                         ["TqControlStruct6", "TqControlStruct11"])
+        self.assertEqual(form("TqLaterOut")[1][1], "TqStatusList6")
+
+    def test_message_header_codec_and_prefix_layouts(self):
+        m = model_of(MESSAGES)
+        stem, _, decls = m.files[0]
+        h = tqidl.emit_header(m, stem, decls)
+        self.assertIn("/* Find request, layout 4: protocol versions 4 to 5. */", h)
+        self.assertIn("/* Get reply, layout 12: protocol versions 12 to 17. */", h)
+        self.assertIn("typedef TqNameMask6In TqNameOnly6In;", h)
+        self.assertIn("TQ_API int xdr_TqTimeOnly(XDR *xdrs, TqTimeOnly *objp);", h)
+        c = tqidl.emit_codecs(m, stem, decls)
+        only = c[c.index("int xdr_TqNameOnly6In("):c.index("int xdr_TqTimeOnly(")]
+        self.assertIn("if (xdrs == NULL || objp == NULL)", only)
+        self.assertIn("Tq_xdr_string(xdrs, &objp->name, 31)", only)
+        self.assertNotIn("mask", only)
+        table = tqidl.emit_message_codecs(m)
+        self.assertIn('{"TqFind8In", sizeof(TqFind8In), (xdrproc_t)xdr_TqFind8In},', table)
+        self.assertNotIn('"TqIdList"', table)
+
+    def test_memory_only_members_and_held_lists(self):
+        m = model_of(MESSAGES)
+        stem, _, decls = m.files[0]
+        h = tqidl.emit_header(m, stem, decls)
+        self.assertIn("typedef TqStatusStruct6 TqStatusStruct;", h)
+        self.assertIn("typedef TqStatusList6 TqStatusList;", h)
+        c = tqidl.emit_codecs(m, stem, decls)
+        old = c[c.index("int xdr_TqStatusStruct("):c.index("int xdr_TqStatusList(")]
+        self.assertIn("if (xdrs->mode == XDR_FREE) {\n        if (!Tq_xdr_string(xdrs, &objp->note, ~0u))",
+                      old)
+        self.assertIn("sizeof(*objp->items), (xdrproc_t)xdr_TqStatusStruct)",
+                      c[c.index("int xdr_TqStatusList("):])
+        x = tqidl.emit_rpcgen(m)
+        self.assertIn("struct TqStatusStruct {\n    unsigned int type;\n    string text<256>;\n};", x)
+        fill = tqidl.emit_fill(m, stem, decls)
+        old = fill[fill.index("void tqfill_TqStatusStruct("):fill.index("void tqfill_TqStatusList(")]
+        self.assertNotIn("note", old)
+
 
 class Checks(unittest.TestCase):
     def rejects(self, text, words):
@@ -189,10 +301,35 @@ class Checks(unittest.TestCase):
             ("typedef int T; typedef T U as T;", "only a struct or union"),
             ("union U switch (unsigned int t) { case 1: int a; case 2: unsigned int a; };",
              "one memory type"),
+            ("struct A { B b; }; struct B { int x; };", "before its declaration"),
+            ("struct A { A a; };", "before its declaration"),
+            ("struct A { L *l; }; typedef int L<>;", "before its declaration"),
         ]
         for text, words in cases:
             with self.subTest(text=text):
                 self.rejects(text, words)
+
+    def test_message_errors(self):
+        base = MESSAGES.split("message")[0]
+        cases = [
+            ("message TqA Up layouts(1) { control; };", "In (a request) or Out"),
+            ("message TqA In layouts(2, first) { control; };", "only the first layout"),
+            ("message TqA In layouts(6, 2) { control; };", "ascending order"),
+            ("message TqA In layouts(first, 6) { control; 4: int x; };", "changes at 4, which is not one"),
+            ("message TqA In layouts(first, 6, 8) { int x | 8: int y | 6: int z; };", "ascending layouts"),
+            ("message TqA In layouts(first, 6) { int x | int y; };", "after '|'"),
+            ("message TqA In layouts(first, 6) { control; int control; };", "holds control twice"),
+            ("message TqA In layouts(first) { control; int b; }; message TqB In layouts(first) { control; int a; } as TqA;",
+             "are not the first members of TqAIn"),
+            ("message TqB In layouts(first, 2) { control; } as TqNameMask;", "which has no such layout"),
+            ("extern message TqA In layouts(first) { control; };", "generated codecs only"),
+            ("struct S { int a; memory int b; }; union U switch (int t) { case 1: memory int b; };",
+             "only a struct member"),
+            ("struct E { int a; }; typedef E L<> as TqIdList;", "not a list of the same memory type"),
+        ]
+        for text, words in cases:
+            with self.subTest(text=text):
+                self.rejects(base + text, words)
 
 
 @unittest.skipUnless(shutil.which("rpcgen"), "rpcgen is not installed")
@@ -205,7 +342,7 @@ class Rpcgen(unittest.TestCase):
             x = os.path.join(d, "w.x")
             with open(x, "w") as f:
                 f.write(tqidl.emit_rpcgen(m) + tqidl.emit_rpcgen(model_of(UNION))
-                        + tqidl.emit_rpcgen(model_of(HELD)))
+                        + tqidl.emit_rpcgen(model_of(HELD)) + tqidl.emit_rpcgen(model_of(RECURSIVE)))
             r = subprocess.run(["rpcgen", "-h", "-o", os.path.join(d, "w.h"), x],
                                capture_output=True, text=True)
             self.assertEqual(r.returncode, 0, r.stderr)

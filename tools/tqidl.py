@@ -10,6 +10,7 @@ from that one description:
   oracle/oracle_table.c      type table of the rpcgen oracle program
   test/<stem>_fill.cpp       random-value fillers for the round-trip tests
   test/fill_table.cpp        their table
+  fuzz/message_codecs.[ch]   the codecs of every message layout, by name
 
 The language (see idl/base.x and idl/value.x for examples):
 
@@ -28,6 +29,16 @@ The language (see idl/base.x and idl/value.x for examples):
                                          memory as OTHER: the C type is
                                          OTHER, whose members the generated
                                          codec and filler use by name
+  typedef ELEMENT NAME<> as OTHER;       a list held as the list OTHER,
+                                         whose elements have the same
+                                         memory type
+  message ...                            request and reply layouts of a
+                                         call, below
+
+  A type is declared before it is used, except that an optional member
+  (*name) may point to a struct or union declared later in the same file (or
+  to its own): recursive types such as trees. Such types are declared ahead
+  in the header and named "struct NAME" in the rpcgen description.
 
   <member> is [guarded] TYPE DECLARATOR with DECLARATOR one of
     name              one value of TYPE
@@ -39,6 +50,9 @@ The language (see idl/base.x and idl/value.x for examples):
                       len, pointer member name), string a text pointer
                       (no len), other types a counted list; <> has no bound
   "guarded" brackets counted bytes by the two binary-payload guards.
+  "memory" before a struct member keeps it in memory only: it is not sent,
+  free mode releases what it holds, the filler leaves it zero and rpcgen
+  does not see it (a wire form that omits a member of its memory form).
   A typedef of a variable list gets the members `count` and `items`.
   A typedef whose name starts with "TQ" names a type of the interface layout
   (typedef TqByteList TQByteList;): a C name only, with no codec of its own.
@@ -46,6 +60,33 @@ The language (see idl/base.x and idl/value.x for examples):
   type), coded by the arm of the tag; the random filler uses the first such
   arm only, so a shared member may hold alternative wire forms whose tag the
   codec rewrites.
+
+Messages. One declaration gives every layout of a call's request (In) or
+reply (Out), each a struct with the codec xdr_<name>:
+
+  message TqGetEntry In layouts(first, 2, 4, 6, 8, 11, 12) {
+      control;                               the control block of the layout
+      string schema<31> | 8: string schema<255>;
+      string entryId<16> | 4: TqEntryIdList entryId;
+      4: unsigned int setOption;             present from layout 4 on
+      TqStatisticsList statistics | 3: void; absent from layout 3 on
+      status;                                the status list of the layout
+  } as OTHER;                                optional, below
+
+  Layout N is named <call>N<direction> (TqGetEntry4In); "first" is the
+  call's first layout, named without a number (TqGetEntryIn), which follows
+  the rules of protocol version 1 unless "first at N" says otherwise;
+  "first named NAME" gives it another name. A member takes, in each layout,
+  the last form whose number is not above the layout's; a form may change
+  only at a number that is one of the layouts. "control" is the member
+  `control` of the newest control block not above the layout (TqControlStruct
+  for 1, 2 for 2 to 5, 6 for 6 to 10, 11, 12 from 12); "status" the member
+  `status`, TqStatusList below layout 6 and TqStatusList6 from 6; both stand
+  where they are written, so members may follow the status list. "as OTHER"
+  holds each layout in the memory of the same layout of the message OTHER
+  (same direction), whose members must begin with this one's: the layout
+  codes a prefix of the shared structure. Message codecs fail on a null
+  stream or object.
 
 Python 3 standard library only.
 """
@@ -85,7 +126,7 @@ TOKEN = re.compile(r"""
   | (?P<comment>/\*.*?\*/|//[^\n]*)
   | (?P<num>-?(?:0[xX][0-9a-fA-F]+|[0-9]+))
   | (?P<id>[A-Za-z_][A-Za-z0-9_]*)
-  | (?P<punct>[{}()\[\]<>;:,=*])
+  | (?P<punct>[{}()\[\]<>;:,=*|])
 """, re.S | re.X)
 
 
@@ -116,6 +157,7 @@ class Member:
         self.bound = bound         # var / counted string: maximum or None
         self.lenname = lenname     # var: name of the count member
         self.guarded = guarded
+        self.memory = False        # held in memory only, not sent
 
 
 class Decl:
@@ -132,6 +174,7 @@ class Decl:
         self.arms = []             # union: [(labels, Member or None)]
         self.default = None        # union: ("void", None) / ("arm", Member)
         self.value = None          # const
+        self.message = None        # message layout: (MessageSpec, Layout)
 
 
 class Parser:
@@ -177,7 +220,8 @@ class Parser:
     def parse(self):
         decls = []
         while self.peek()[0] != "eof":
-            decls.append(self.declaration())
+            d = self.declaration()
+            decls += d if isinstance(d, list) else [d]
         return decls
 
     def declaration(self):
@@ -195,6 +239,10 @@ class Parser:
                 if not hand <= {"codec", "fill"}:
                     self.error(f"extern names codec or fill, not {', '.join(sorted(hand))}")
         kw, line = self.peek()[1], self.peek()[2]
+        if kw == "message":
+            if hand:
+                self.error("a message has generated codecs only")
+            return self.message()
         if kw == "const":
             self.next()
             d = Decl("const", self.ident(), self.path, line)
@@ -248,14 +296,76 @@ class Parser:
         else:
             self.error(f"expected a declaration, found {kw!r}")
         if self.peek()[1] == "as":
-            if d.what not in ("struct", "union"):
-                self.error("only a struct or union can be held as another type")
+            if d.what not in ("struct", "union") and not (d.what == "typedef" and typedef_as_list(d)):
+                self.error("only a struct or union (or a list) can be held as another type")
             self.next()
             d.memory = self.ident()
         self.expect(";")
         d.extern = "codec" in hand
         d.handfill = "fill" in hand
         return d
+
+    def message(self):
+        line = self.expect("message")[2]
+        spec = MessageSpec(self.ident(), self.ident(), self.path, line)
+        if spec.direction not in ("In", "Out"):
+            self.i -= 1
+            self.error("a message is In (a request) or Out (a reply)")
+        self.expect("layouts")
+        self.expect("(")
+        while True:
+            if self.peek()[1] == "first":
+                self.next()
+                layout = Layout(1, True)
+                if self.peek()[1] == "at":
+                    self.next()
+                    layout.version = self.number()
+                if self.peek()[1] == "named":
+                    self.next()
+                    layout.name = self.ident()
+            else:
+                layout = Layout(self.number(), False)
+            spec.layouts.append(layout)
+            if self.peek()[1] != ",":
+                break
+            self.next()
+        self.expect(")")
+        self.expect("{")
+        while self.peek()[1] != "}":
+            if self.peek()[1] in ("control", "status") and self.peek(1)[1] == ";":
+                spec.rows.append(self.next()[1])
+            else:
+                forms = []
+                while True:
+                    since = None
+                    if self.peek()[0] == "num" and self.peek(1)[1] == ":":
+                        since = self.number()
+                        self.expect(":")
+                    elif forms:
+                        self.error("expected a layout number and ':' after '|'")
+                    if self.peek()[1] == "void":
+                        self.next()
+                        forms.append((since, None))
+                    else:
+                        forms.append((since, self.member()))
+                    if self.peek()[1] != "|":
+                        break
+                    self.next()
+                spec.rows.append(forms)
+            self.expect(";")
+        self.expect("}")
+        if self.peek()[1] == "as":
+            self.next()
+            spec.held = self.ident()
+        self.expect(";")
+        return expand_message(spec)
+
+    def number(self):
+        t = self.next()
+        if t[0] != "num":
+            self.i -= 1
+            self.error(f"expected a layout number, found {t[1]!r}")
+        return int(t[1], 0)
 
     def type_name(self):
         first = self.ident()
@@ -270,6 +380,15 @@ class Parser:
         return first
 
     def member(self):
+        memory = False
+        if self.peek()[1] == "memory":
+            self.next()
+            memory = True
+        m = self.member_form()
+        m.memory = memory
+        return m
+
+    def member_form(self):
         guarded = False
         if self.peek()[1] == "guarded":
             self.next()
@@ -309,6 +428,101 @@ class Parser:
         return Member(type_, name, "one", guarded=guarded)
 
 
+# ---------------------------------------------------------------- messages
+
+# The control block of a message layout: the newest block not above it.
+CONTROL_BLOCKS = [(12, "TqControlStruct12"), (11, "TqControlStruct11"), (6, "TqControlStruct6"),
+                  (2, "TqControlStruct2"), (1, "TqControlStruct")]
+NEWEST_PROTOCOL = 17
+
+
+def control_block_of(version):
+    return next(t for v, t in CONTROL_BLOCKS if v <= version)
+
+
+def status_list_of(version):
+    return "TqStatusList6" if version >= 6 else "TqStatusList"
+
+
+class Layout:
+    def __init__(self, version, first, name=None):
+        self.version = version     # the protocol version whose rules it follows
+        self.first = first         # the call's first layout, named without a number
+        self.name = name           # a name of its own ("first named NAME")
+
+
+class MessageSpec:
+    def __init__(self, call, direction, path, line):
+        self.call = call
+        self.direction = direction  # In or Out
+        self.path = path
+        self.line = line
+        self.layouts = []
+        self.rows = []             # "control", "status" or [(since or None, Member or None)]
+        self.held = None           # call whose layouts hold this one's in memory
+
+    def name_of(self, layout):
+        if layout.name:
+            return layout.name
+        return f"{self.call}{'' if layout.first else layout.version}{self.direction}"
+
+    def error(self, msg):
+        return IdlError(f"{self.path}:{self.line}: message {self.call} {self.direction}: {msg}")
+
+
+def expand_message(spec):
+    """One struct declaration per layout of the message."""
+    versions = [l.version for l in spec.layouts]
+    if any(l.first for l in spec.layouts[1:]):
+        raise spec.error("only the first layout can be 'first'")
+    if versions != sorted(set(versions)):
+        raise spec.error("layouts must be given in ascending order, each once")
+    for row in spec.rows:
+        if isinstance(row, str):
+            continue
+        what = next((m.name for _, m in row if m is not None), "a member")
+        since = [v for v, _ in row if v is not None]
+        if since != sorted(set(since)):
+            raise spec.error(f"the forms of {what} must follow ascending layouts")
+        for v in since:
+            if v not in versions:
+                raise spec.error(f"{what} changes at {v}, which is not one of its layouts")
+    decls = []
+    for layout in spec.layouts:
+        d = Decl("struct", spec.name_of(layout), spec.path, spec.line)
+        d.message = (spec, layout)
+        for row in spec.rows:
+            if row == "control":
+                d.members.append(Member(control_block_of(layout.version), "control", "one"))
+            elif row == "status":
+                d.members.append(Member(status_list_of(layout.version), "status", "one"))
+            else:
+                chosen = None
+                for since, m in row:
+                    if since is None or since <= layout.version:
+                        chosen = m
+                if chosen is not None:
+                    d.members.append(chosen)
+        names = [n for m in d.members for n in (m.name, m.lenname) if n]
+        twice = sorted({n for n in names if names.count(n) > 1})
+        if twice:
+            raise spec.error(f"layout {d.name} holds {', '.join(twice)} twice")
+        decls.append(d)
+    return decls
+
+
+def describe_message(d):
+    """One line on a message layout for its header."""
+    spec, layout = d.message
+    call = spec.call[2:] if spec.call.startswith("Tq") else spec.call
+    kind = "request" if spec.direction == "In" else "reply"
+    later = [l.version for l in spec.layouts if l.version > layout.version]
+    low, high = layout.version, (later[0] - 1 if later else NEWEST_PROTOCOL)
+    which = "first layout" if layout.first else f"layout {layout.version}"
+    served = f"version {low}" if low == high else f"versions {low} to {high}"
+    return f"{call} {kind}, {which}: protocol {served}."
+
+
 # ---------------------------------------------------------------- model
 
 class Model:
@@ -330,6 +544,7 @@ class Model:
                 else:
                     self.types[d.name] = d
                 self.owner[d.name] = stem
+        self.link_messages()
         RESOLVE.clear()
         for d in self.types.values():
             if is_interface_name(d):
@@ -337,7 +552,52 @@ class Model:
         for stem, path, decls in self.files:
             for d in decls:
                 self.check(d)
+        FORWARD.clear()
+        for stem, path, decls in self.files:
+            self.check_order(decls)
         self.file_order()
+
+    def link_messages(self):
+        """Each layout of a message declared "as OTHER" is held in the memory of
+        the same layout of OTHER, whose members begin with its own."""
+        layouts = {}
+        for d in self.types.values():
+            if d.message:
+                spec, layout = d.message
+                layouts[(spec.call, spec.direction, layout.version, layout.first)] = d
+        for d in self.types.values():
+            if not d.message or not d.message[0].held:
+                continue
+            spec, layout = d.message
+            holder = layouts.get((spec.held, spec.direction, layout.version, layout.first))
+            if holder is None:
+                raise spec.error(f"{d.name} is held as {spec.held}, which has no such layout")
+            form = lambda m: (m.name, m.kind, self.memory_type(m.type), m.size, m.lenname)
+            if [form(m) for m in d.members] != [form(m) for m in holder.members[:len(d.members)]]:
+                raise spec.error(f"the members of {d.name} are not the first members of {holder.name}")
+            d.memory = holder.name
+
+    def check_order(self, decls):
+        """Types of the same file are used after their declaration, but for
+        optional members pointing to a struct or union (noted in FORWARD)."""
+        pos = {d.name: i for i, d in enumerate(decls) if d.what != "const"}
+        for i, d in enumerate(decls):
+            ms = list(d.members)
+            if d.memory is not None:
+                ms.append(Member(d.memory, "", "one"))
+            if d.what == "union":
+                ms += [a for _, a in d.arms if a is not None]
+                if isinstance(d.default, Member):
+                    ms.append(d.default)
+            for m in ms:
+                if pos.get(m.type, -1) < i:
+                    continue
+                t = self.types[m.type]
+                if m.kind == "optional" and t.what in ("struct", "union") and t.memory is None:
+                    FORWARD.add(m.type)
+                    continue
+                raise IdlError(f"{d.path}:{d.line}: {d.name} uses {m.type} before its declaration; "
+                               "only an optional member may point to a struct or union declared later")
 
     def check(self, d):
         def known(m):
@@ -366,6 +626,12 @@ class Model:
                     if shared.setdefault(arm.name, form) != form:
                         raise IdlError(f"{d.path}:{d.line}: {d.name}: arms sharing "
                                        f"{arm.name} must hold it in one memory type")
+        if d.what == "typedef" and d.memory in self.types:
+            other = self.types[d.memory]
+            if not (other.what == "typedef" and typedef_as_list(other)) or \
+                    self.memory_type(other.members[0].type) != self.memory_type(d.members[0].type):
+                raise IdlError(f"{d.path}:{d.line}: {d.name} is held as {d.memory}, "
+                               "which is not a list of the same memory type")
         if d.memory is not None:
             if d.memory not in self.types:
                 raise IdlError(f"{d.path}:{d.line}: {d.name} is held as an unknown type {d.memory}")
@@ -400,6 +666,8 @@ class Model:
             raise IdlError(f"{where}: write string {m.name}<> or <N>")
         if m.type == "opaque" and m.kind in ("one", "optional"):
             raise IdlError(f"{where}: opaque needs [N] or <N>")
+        if m.memory and d.what != "struct":
+            raise IdlError(f"{where}: only a struct member can be held in memory only")
         if m.guarded and not (m.type == "opaque" and m.kind == "var"):
             raise IdlError(f"{where}: only counted bytes can be guarded")
         if d.what == "union" and m is not d.tag and m.kind == "var" and m.type != "string":
@@ -484,6 +752,7 @@ def c_member(m, indent="    "):
 
 
 RESOLVE = {}   # interface name -> wire type name, filled by Model
+FORWARD = set()  # types an optional member points to ahead of them, by Model
 
 
 def wire_name(t):
@@ -561,11 +830,17 @@ def emit_header(model, stem, decls):
     for dep in model.deps(stem):
         out.append(f'#include "tq/gen/{dep}.h"')
     out += ["", "TQ_BEGIN_DECLS", ""]
+    ahead = [d.name for d in decls if d.name in FORWARD]
+    out += [f"typedef struct {n} {n};" for n in ahead] + ([""] if ahead else [])
     for d in decls:
         if d.what == "const":
             out.append(f"#define {d.name} {d.value}")
             continue
-        if d.what == "typedef":
+        if d.message:
+            out.append(f"/* {describe_message(d)} */")
+        if d.what == "typedef" and d.memory is not None:
+            out.append(f"typedef {d.memory} {d.name};")
+        elif d.what == "typedef":
             m = d.members[0]
             if typedef_as_list(d):
                 lm = Member(m.type, "items", "var", lenname="count")
@@ -632,7 +907,10 @@ def emit_codecs(model, stem, decls):
                 body += c_code(m, "*objp", model)
         elif d.what == "struct":
             for m in d.members:
-                body += c_code(m, f"objp->{m.name}", model)
+                code = c_code(m, f"objp->{m.name}", model)
+                if m.memory:            # not sent: released in free mode only
+                    code = ["if (xdrs->mode == XDR_FREE) {"] + ind(code, 1) + ["}"]
+                body += code
         elif d.what == "union":
             body += c_code(d.tag, f"objp->{d.tag.name}", model)
             body.append(f"switch (objp->{d.tag.name}) {{")
@@ -655,6 +933,8 @@ def emit_codecs(model, stem, decls):
             body = [f"return {body[0][5:-1]};"]       # one member: its result
         else:
             body.append("return 1;")
+        if d.message:
+            body = ["if (xdrs == NULL || objp == NULL)", "    return 0;"] + body
         out += ind(body, 1)
         out.append("}")
         out.append("")
@@ -668,7 +948,7 @@ def rpcgen_member(m):
     if m.kind == "one":
         return f"{t} {m.name}"
     if m.kind == "optional":
-        return f"{t} *{m.name}"
+        return f"{'struct ' if m.type in FORWARD else ''}{t} *{m.name}"
     if m.kind == "fixed":
         if m.type == "string":          # an array sent as a counted text
             return f"string {m.name}<{m.bound}>"
@@ -690,7 +970,7 @@ def emit_rpcgen(model):
                 out.append(f"typedef {rpcgen_member(d.members[0])};")
             elif d.what == "struct":
                 out.append(f"struct {d.name} {{")
-                out += [f"    {rpcgen_member(m)};" for m in d.members]
+                out += [f"    {rpcgen_member(m)};" for m in d.members if not m.memory]
                 out.append("};")
             elif d.what == "union":
                 out.append(f"union {d.name} switch ({rpcgen_member(d.tag)}) {{")
@@ -781,7 +1061,7 @@ def emit_fill(model, stem, decls):
             else:
                 body += fill_code(m, "*objp", model)
         elif d.what == "struct":
-            for m in d.members:
+            for m in (m for m in d.members if not m.memory):
                 body += fill_code(m, f"objp->{m.name}", model,
                                   f"objp->{m.lenname}" if m.lenname else None)
         elif d.what == "union":
@@ -834,6 +1114,45 @@ def emit_fill_decls(model):
     return "\n".join(out)
 
 
+def emit_message_codecs(model):
+    """The codec of every message layout, for programs that take any message
+    (the message fuzz target); they link only the library."""
+    out = ["/* Generated by tools/tqidl.py; do not edit. */",
+           "#include \"message_codecs.h\"", "",
+           "const struct tq_message_codec tq_message_codecs[] = {"]
+    for d in all_types(model):
+        if d.message:
+            out.append(f'    {{"{d.name}", sizeof({d.name}), (xdrproc_t)xdr_{d.name}}},')
+    out += ["    {NULL, 0, NULL}", "};",
+            "const size_t tq_message_codec_count = sizeof tq_message_codecs / sizeof tq_message_codecs[0] - 1;",
+            ""]
+    return "\n".join(out)
+
+
+MESSAGE_CODECS_H = """/* Generated by tools/tqidl.py; do not edit. */
+#ifndef TQ_GEN_MESSAGE_CODECS_H
+#define TQ_GEN_MESSAGE_CODECS_H
+#include <stddef.h>
+
+#include "tq/gen/all.h"
+
+TQ_BEGIN_DECLS
+
+/* One message layout: its name, memory size and codec. */
+struct tq_message_codec {
+    const char *name;
+    size_t size;
+    xdrproc_t codec;
+};
+extern const struct tq_message_codec tq_message_codecs[];
+extern const size_t tq_message_codec_count;
+
+TQ_END_DECLS
+
+#endif
+"""
+
+
 # ---------------------------------------------------------------- main
 
 def write(path, text):
@@ -874,6 +1193,8 @@ def main(argv):
     write(f"{o}/test/fill_table.cpp", emit_fill_table(model))
     write(f"{o}/oracle/tq_wire.x", emit_rpcgen(model))
     write(f"{o}/oracle/oracle_table.c", emit_oracle_table(model))
+    write(f"{o}/fuzz/message_codecs.h", MESSAGE_CODECS_H)
+    write(f"{o}/fuzz/message_codecs.c", emit_message_codecs(model))
     return 0
 
 

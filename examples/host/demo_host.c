@@ -2,15 +2,23 @@
  * Example host: what a server that loads libtq does first.
  *   - prepares the library and its thread's RPC state,
  *   - codes a few values of the client interface through a memory stream,
- *   - opens a TLI connection over loopback and moves a message through it.
+ *   - opens a TLI connection over loopback and moves a message through it,
+ *   - serves a small program of its own over TCP and UDP (registered with
+ *     rpcbind when one runs) and calls it with the library's clients.
  */
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "tq/tq.h"
+#include "tq/clnt_create.h"
+#include "tq/netconfig.h"
+#include "tq/rpcb.h"
+#include "tq/svc.h"
+#include "tq/svc_create.h"
 
 static void *host_alloc(size_t size, void *data) { (void)data; return size ? malloc(size) : NULL; }
 static void host_free(void *block, void *data) { (void)data; free(block); }
@@ -127,6 +135,169 @@ static int show_status_list(void) {
     return !ok;
 }
 
+/* --- A program of its own: served on one thread, called from another --- */
+
+#define DEMO_PROG 0x20005A5Au
+#define DEMO_VERS 1u
+#define DEMO_ADD_ONE 1u     /* unsigned -> unsigned + 1 */
+#define DEMO_LENGTH 2u      /* text -> its length */
+#define DEMO_STOP 99u       /* ends the server's loop */
+
+static void demo_dispatch(struct svc_req *request, SVCXPRT *xprt) {
+    unsigned number = 0;
+    char *text = NULL;
+    switch (request->rq_proc) {
+    case 0:
+        tq_svc_sendreply(xprt, (xdrproc_t)tq_xdr_void, NULL);
+        break;
+    case DEMO_ADD_ONE:
+        if (!SVC_GETARGS(xprt, tq_xdr_u_int, &number)) {
+            tq_svcerr_decode(xprt);
+            break;
+        }
+        number += 1;
+        tq_svc_sendreply(xprt, (xdrproc_t)tq_xdr_u_int, &number);
+        break;
+    case DEMO_LENGTH:
+        if (!SVC_GETARGS(xprt, xdr_wrapstring, &text)) {
+            tq_svcerr_decode(xprt);
+            break;
+        }
+        number = text ? (unsigned)strlen(text) : 0;
+        SVC_FREEARGS(xprt, xdr_wrapstring, &text);
+        tq_svc_sendreply(xprt, (xdrproc_t)tq_xdr_u_int, &number);
+        break;
+    case DEMO_STOP:
+        slsvc_exit(xprt->xp_state);
+        tq_svc_sendreply(xprt, (xdrproc_t)tq_xdr_void, NULL);
+        break;
+    default:
+        tq_svcerr_noproc(xprt);
+        break;
+    }
+}
+
+static void *demo_serve(void *server) {
+    slsvc_run((RPCState *)server);
+    return NULL;
+}
+
+/* Whether a binder answers on this host: a connection to its port is
+ * refused at once when none runs. */
+static int binder_runs(RPCState *state) {
+    struct sockaddr_in sin;
+    memset(&sin, 0, sizeof sin);
+    sin.sin_family = AF_INET;
+    sin.sin_port = htons(PMAPPORT);
+    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    struct netbuf at = {sizeof sin, sizeof sin, (char *)&sin};
+    CLIENT *probe = slclnt_tli_create(state, RPC_ANYFD, slgetnetconfigent(state, "tcp"), &at,
+                                      PMAPPROG, PMAPVERS, 0, 0);
+    if (!probe) return 0;
+    struct timeval wait = {2, 0};
+    int ok = CLNT_CALL(probe, PMAPPROC_NULL, (xdrproc_t)tq_xdr_void, NULL, (xdrproc_t)tq_xdr_void,
+                       NULL, wait) == RPC_SUCCESS;
+    CLNT_DESTROY(probe);
+    return ok;
+}
+
+/* Calls the program over one transport at the server's address. */
+static int demo_calls(RPCState *state, const char *netid, unsigned short port) {
+    struct sockaddr_in sin;
+    memset(&sin, 0, sizeof sin);
+    sin.sin_family = AF_INET;
+    sin.sin_port = htons(port);
+    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    struct netbuf at = {sizeof sin, sizeof sin, (char *)&sin};
+    CLIENT *client = slclnt_tli_create(state, RPC_ANYFD, slgetnetconfigent(state, netid), &at,
+                                       DEMO_PROG, DEMO_VERS, 0, 0);
+    if (!client) {
+        fprintf(stderr, "%s\n", slclnt_spcreateerror(state, netid));
+        return 1;
+    }
+    struct timeval wait = {10, 0};
+    unsigned number = 41, result = 0, length = 0;
+    char *text = "hello, libtq";
+    enum clnt_stat st = CLNT_CALL(client, DEMO_ADD_ONE, (xdrproc_t)tq_xdr_u_int, &number,
+                                  (xdrproc_t)tq_xdr_u_int, &result, wait);
+    if (st == RPC_SUCCESS)
+        st = CLNT_CALL(client, DEMO_LENGTH, (xdrproc_t)xdr_wrapstring, &text,
+                       (xdrproc_t)tq_xdr_u_int, &length, wait);
+    if (st != RPC_SUCCESS) {
+        fprintf(stderr, "%s\n", slclnt_sperror(state, client, netid));
+        CLNT_DESTROY(client);
+        return 1;
+    }
+    printf("  over %s (port %u): add one to %u -> %u; length of \"%s\" -> %u\n", netid, port, number,
+           result, text, length);
+    CLNT_DESTROY(client);
+    return result != 42 || length != strlen(text);
+}
+
+static int show_rpc_program(RPCState *state) {
+    printf("A program served over TCP and UDP on loopback:\n");
+    RPCState *server = slrpc_init(NULL, host_alloc, host_free, NULL, NULL, NULL, NULL, NULL, NULL,
+                                  NULL, NULL);
+    if (!server) return 1;
+    slrpc_set_syslog(server, host_log);
+    struct sockaddr_in sin;
+    memset(&sin, 0, sizeof sin);
+    sin.sin_family = AF_INET;
+    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    struct netconfig *tcp = slgetnetconfigent(server, "tcp");
+    struct netconfig *udp = slgetnetconfigent(server, "udp");
+    struct t_bind where = {{sizeof sin, sizeof sin, (char *)&sin}, 8};
+    SVCXPRT *overTcp = slsvc_tli_create(server, RPC_ANYFD, tcp, &where, 0, 0);
+    SVCXPRT *overUdp = slsvc_tli_create(server, RPC_ANYFD, udp, &where, 0, 0);
+    if (!overTcp || !overUdp || !tq_svc_reg(overTcp, DEMO_PROG, DEMO_VERS, demo_dispatch, NULL) ||
+        !tq_svc_reg(overUdp, DEMO_PROG, DEMO_VERS, demo_dispatch, NULL)) {
+        slrpc_quit(server);
+        return 1;
+    }
+    unsigned short tcpPort = (unsigned short)overTcp->xp_port;
+    unsigned short udpPort = (unsigned short)overUdp->xp_port;
+
+    int registered = 0;
+    if (binder_runs(state)) {
+        registered = slrpcb_set(server, DEMO_PROG, DEMO_VERS, tcp, &overTcp->xp_ltaddr) &&
+                     slrpcb_set(server, DEMO_PROG, DEMO_VERS, udp, &overUdp->xp_ltaddr);
+        printf("  rpcbind %s the program\n", registered ? "registered" : "refused to register");
+    }
+
+    pthread_t loop;
+    if (pthread_create(&loop, NULL, demo_serve, server) != 0) {
+        slrpc_quit(server);
+        return 1;
+    }
+    int failed = demo_calls(state, "tcp", tcpPort) || demo_calls(state, "udp", udpPort);
+
+    if (!failed && registered) {
+        /* Found through the binder this time. */
+        unsigned number = 99, result = 0;
+        enum clnt_stat st = slrpc_call(state, "127.0.0.1", DEMO_PROG, DEMO_VERS, DEMO_ADD_ONE,
+                                       (xdrproc_t)tq_xdr_u_int, &number, (xdrproc_t)tq_xdr_u_int,
+                                       &result, "tcp");
+        printf("  through rpcbind: add one to %u -> %u (%s)\n", number, result,
+               slclnt_sperrno(state, st));
+        failed = st != RPC_SUCCESS || result != 100;
+    }
+
+    /* Ends the server's loop. */
+    struct sockaddr_in stopAt = sin;
+    stopAt.sin_port = htons(udpPort);
+    struct netbuf at = {sizeof stopAt, sizeof stopAt, (char *)&stopAt};
+    CLIENT *stopper = slclnt_tli_create(state, RPC_ANYFD, udp, &at, DEMO_PROG, DEMO_VERS, 0, 0);
+    struct timeval wait = {10, 0};
+    if (!stopper || CLNT_CALL(stopper, DEMO_STOP, (xdrproc_t)tq_xdr_void, NULL,
+                              (xdrproc_t)tq_xdr_void, NULL, wait) != RPC_SUCCESS)
+        failed = 1;
+    if (stopper) CLNT_DESTROY(stopper);
+    pthread_join(loop, NULL);
+    if (registered) slsvc_unreg(server, DEMO_PROG, DEMO_VERS);
+    slrpc_quit(server);
+    return failed;
+}
+
 int main(void) {
     TQRPCInit();
     RPCState *state = slrpc_init(NULL, host_alloc, host_free, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL);
@@ -141,6 +312,7 @@ int main(void) {
 
     int failed = show_codecs(state) || show_tli(state);
     failed = failed || show_status_list();
+    failed = failed || show_rpc_program(state);
 
     SetRPCStatePtr(NULL);
     slrpc_quit(state);

@@ -122,7 +122,10 @@ struct CLIENT {
  * CLGET_SVC_ADDR fills a struct netbuf * that points into the client;
  * CLSET_SVC_ADDR takes a struct netbuf * (datagram clients only).
  * CLSET_FD_CLOSE and CLSET_FD_NCLOSE take no argument. */
-#define CLSET_TIMEOUT 1         /* total time of a call (connection: wait per read) */
+/* CLSET_TIMEOUT: datagram, the total time of every call (a negative part
+ * gives back each call's own time-out); connection, the wait for each
+ * reply. */
+#define CLSET_TIMEOUT 1
 #define CLGET_TIMEOUT 2
 #define CLGET_SERVER_ADDR 3
 #define CLSET_RETRY_TIMEOUT 4   /* datagram retransmission interval, above 0 */
@@ -153,8 +156,9 @@ TQ_API CLIENT *slclnt_dg_create(RPCState *state, int fd, const struct netbuf *sv
 
 /* A connection client on the TLI descriptor fd (service type T_COTS or
  * T_COTS_ORD). An unconnected descriptor is connected to svcaddr here.
- * Calls and replies travel as records (tq/xdr_rec.h); each read of the
- * reply waits at most the wait time (30 s, or the call's time-out).
+ * Calls and replies travel as records (tq/xdr_rec.h); a call waits for its
+ * reply at most the wait time (30 s, or the call's time-out, or the time
+ * CLSET_TIMEOUT set), however many records arrive meanwhile.
  * Returns null on failure, the reason in slrpc_createerr(state). */
 TQ_API CLIENT *slclnt_vc_create(RPCState *state, int fd, const struct netbuf *svcaddr,
                                 uint32_t program, uint32_t version, unsigned int sendSize,

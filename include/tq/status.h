@@ -23,21 +23,13 @@
 
 TQ_BEGIN_DECLS
 
-/* ---- Wire layout before 6 ---------------------------------------------
- * An entry is sent as type, number and text (at most 256 bytes); in memory
- * it is a whole TQStatusStruct whose appended text stays null, so that a
- * list of this layout has the stride of an interface list. */
-typedef TQStatusStruct TqStatusStruct;
-typedef struct TqStatusList {
-    unsigned int count;
-    TQStatusStruct *items;
-} TqStatusList;
-
-/* Codes type, number and text of one entry. Decoding leaves the appended
- * text as it is; free mode releases both texts. */
-TQ_API int xdr_TqStatusStruct(XDR *xdrs, TqStatusStruct *objp);
-/* Codes the count, then each entry with xdr_TqStatusStruct. */
-TQ_API int xdr_TqStatusList(XDR *xdrs, TqStatusList *objp);
+/* ---- Wire layouts -------------------------------------------------------
+ * tq/gen/status.h declares both layouts and their codecs. Layout 6
+ * (TqStatusList6) sends every member of an entry; the layout before 6
+ * (TqStatusList, xdr_TqStatusList) sends type, number and a text of at most
+ * 256 bytes. Both are TQStatusList in memory: decoding the older layout
+ * leaves the appended texts null, and free mode releases both texts of every
+ * entry whatever the layout. */
 
 /* ---- Adding, removing, replacing, merging ------------------------------ */
 

@@ -69,6 +69,10 @@ struct netobj {
 };
 typedef struct netobj netobj;
 
+/* Decoding refuses structures nested deeper than this (pointers and arrays
+ * inside each other), so that a hostile message cannot exhaust the stack. */
+#define TQ_XDR_MAX_NESTING 512
+
 /* Streams. */
 
 /* A memory stream over the caller's buffer of size bytes; the buffer stays

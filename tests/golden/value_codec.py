@@ -69,7 +69,7 @@ cases = {
         + u(2) + string(b"11.00") + fopaque(b"EUR", 4) + string(b"") + fopaque(b"JPY", 4),
     "value_currency_no_funcs": u(12) + u(1) + string(b"1") + fopaque(b"CHF", 4) + i(0) + u(0),
     "value_coords": u(41) + u(1) + u(2) + i(1) + i(-2) + i(300) + i(-400),
-    # pieces
+    # the structures around values
     "byte_list_3": byte_list(5, b"abc"),
     "field_value": u(536870913) + u(4) + string(b"x"),
     "prop_list": u(2) + u(60006) + u(2) + i(1) + u(60007) + u(0),
