@@ -76,8 +76,8 @@ static int show_tli(RPCState *state) {
     sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
 
     struct t_bind request = {{sizeof sin, sizeof sin, (char *)&sin}, 8};
-    struct t_bind *bound = slt_alloc(state, -1, T_BIND, T_ADDR);
     int server = slt_open(state, "@tcp", 0, NULL);
+    struct t_bind *bound = slt_alloc(state, server, T_BIND, T_ADDR);
     if (!bound || server < 0 || slt_bind(state, server, &request, bound) < 0) return 1;
     struct sockaddr_in at;
     memcpy(&at, bound->addr.buf, sizeof at);
