@@ -182,7 +182,7 @@ Result run(Converter f, const char *src, size_t len, char *dst, size_t cap) {
 
 // UTF-8 and EUC-JP: pieces of the source, cut on its character boundaries,
 // each converted into Shift_JIS and from there into the target.
-Result via_sjis(const char *src, size_t len, int from, char *dst, size_t cap, int to) {
+Result convertStrViaSJIS(const char *src, size_t len, int from, char *dst, size_t cap, int to) {
     Result r;
     dst[0] = '\0';
     const CodeSetRecord &rec = record(from);
@@ -196,7 +196,9 @@ Result via_sjis(const char *src, size_t len, int from, char *dst, size_t cap, in
         const Result sjis = convert(src, piece, from, area, sizeof area, kSjis);
         const Result part = convert(area, sjis.bytes, kSjis, dst + r.bytes, cap - r.bytes, to);
         r.bytes += part.bytes;
-        if (part.full) {
+        // A piece whose Shift_JIS form overflowed the area (only invalid
+        // input grows there) ends the text, as a full target does.
+        if (part.full || sjis.full) {
             r.full = true;
             break;
         }
@@ -221,7 +223,7 @@ Result convert(const char *src, size_t len, int from, char *dst, size_t cap, int
         return {};
     }
     if ((from == kUtf8 && to == kEucJp) || (from == kEucJp && to == kUtf8))
-        return via_sjis(src, len, from, dst, cap, to);
+        return convertStrViaSJIS(src, len, from, dst, cap, to);
     if ((a.flags | b.flags) & tq::cs::kFlagUnicode) return icu_convert(src, len, from, dst, cap, to);
     for (const Route &route : kRoutes)
         if (route.from == from && route.to == to) return run(route.f, src, len, dst, cap);
@@ -259,9 +261,9 @@ struct NumberTable {
 };
 
 constexpr NumberTable kNumberTables[] = {
-    {4, kMb2SbNumberTableInEUC},    {5, kMb2SbNumberTableInSJIS},    {7, kMb2SbNumberTableInGB},
-    {9, kMb2SbNumberTableInBIG5},   {10, kMb2SbNumberTableInEUC_H},  {12, kMb2SbNumberTableInKSC92},
-    {65, kMb2SbNumberTableInUTF8},
+    {4, Mb2SbNumberTableInEUC},    {5, Mb2SbNumberTableInSJIS},    {7, Mb2SbNumberTableInGB},
+    {9, Mb2SbNumberTableInBIG5},   {10, Mb2SbNumberTableInEUC_H},  {12, Mb2SbNumberTableInKSC92},
+    {65, Mb2SbNumberTableInUTF8},
 };
 
 const NumberRow *number_rows(int id) {

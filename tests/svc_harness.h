@@ -301,7 +301,14 @@ inline void echo_dispatch(svc_req *r, SVCXPRT *x) {
     slsvc_done(nullptr, x);  // releases a datagram copy in server mode 2
 }
 
+// Set by the thread that stops a server before it sends the stop call, read
+// by the loop when the call arrives: what that thread did before (joining
+// host threads that used the server's sockets) happens before the server's
+// shutdown.
+inline std::atomic<int> g_stopRequests{0};
+
 inline void stop_dispatch(svc_req *, SVCXPRT *x) {
+    (void)g_stopRequests.load(std::memory_order_acquire);
     slsvc_exit(x->xp_state);
     tq_svc_sendreply(x, tq_xdr_void, nullptr);
     slsvc_done(nullptr, x);
@@ -413,6 +420,7 @@ public:
     void stop() {
         if (!thread_.joinable()) return;
         if (running()) {
+            g_stopRequests.fetch_add(1, std::memory_order_release);
             UdpPeer p;
             p.call(udpPort, call_bytes(0x5709, kStopProg, 1, 0));
         }

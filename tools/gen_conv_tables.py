@@ -184,10 +184,10 @@ SIGNS = [(chr(0xFF10 + d), str(d)) for d in range(10)] + [
 
 
 def number_tables(iconv):
-    sets = (("kMb2SbNumberTableInEUC", "euc_jp"), ("kMb2SbNumberTableInSJIS", "shift_jis"),
-            ("kMb2SbNumberTableInGB", "gb2312"), ("kMb2SbNumberTableInBIG5", "big5"),
-            ("kMb2SbNumberTableInEUC_H", None), ("kMb2SbNumberTableInKSC92", "johab"),
-            ("kMb2SbNumberTableInUTF8", "utf-8"))
+    sets = (("Mb2SbNumberTableInEUC", "euc_jp"), ("Mb2SbNumberTableInSJIS", "shift_jis"),
+            ("Mb2SbNumberTableInGB", "gb2312"), ("Mb2SbNumberTableInBIG5", "big5"),
+            ("Mb2SbNumberTableInEUC_H", None), ("Mb2SbNumberTableInKSC92", "johab"),
+            ("Mb2SbNumberTableInUTF8", "utf-8"))
     out = [HEADER, "// Rows {multibyte character, NUL-terminated; byte 7 its single-byte form},\n"
                    "// ended by an empty row.\n"]
     for name, codec in sets:
