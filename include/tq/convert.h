@@ -23,7 +23,7 @@ TQ_BEGIN_DECLS
 
 /* Converts src from code set fromId into toId into dst, which holds
  * 3 x strlen(src) + 1 bytes; returns dst. The same identifier copies; UTF-16
- * (64) on either side gives an empty text; UTF-8 to and from EUC-JP goes
+ * (64) on one side gives an empty text; UTF-8 to and from EUC-JP goes
  * through Shift_JIS; other Unicode pairs convert through ICU (an unusable
  * converter gives an empty text); the Japanese forms and Big5/EUC-TW use the
  * converters below; any other pair copies. A null src gives an empty dst; a
