@@ -1,7 +1,10 @@
 // The datagram client: each call goes out as one datagram and is sent again
 // after the retransmission interval until a matching reply arrives from the
-// server or the call's time runs out.
+// server or the call's time runs out. The socket queues the ICMP errors its
+// datagrams draw, so that a server port where nothing listens ends the call
+// at once instead of after the whole time-out.
 #include <arpa/inet.h>
+#include <linux/errqueue.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -27,6 +30,7 @@ constexpr time_t kDoubleUpTo = 29;
 struct DgPrivate {
     int fd;
     int closeOnDestroy;
+    bool errorQueue;            // IP_RECVERR turned on by this client
     netbuf address;             // server address; buffer from the state's hooks
     timeval interval;           // retransmission interval
     timeval total;              // total time; a negative part: the call's time-out
@@ -63,8 +67,9 @@ Received receive_datagram(RPCState *state, int fd, t_unitdata *in, bool *truncat
     msg.msg_iov = &iov;
     msg.msg_iovlen = 1;
     ssize_t n;
+    // Not blocking: an error queued without a datagram also wakes the wait.
     do {
-        n = ::recvmsg(sock, &msg, 0);
+        n = ::recvmsg(sock, &msg, MSG_DONTWAIT);
     } while (n < 0 && errno == EINTR);
     if (n < 0) {
         if (errno == EAGAIN || errno == EWOULDBLOCK) return Received::Nothing;
@@ -84,9 +89,19 @@ bool read_inet(const netbuf &nb, sockaddr_in *out) {
     return out->sin_family == AF_INET;
 }
 
+// Whether an address is the server's. The wildcard address reaches this
+// host, so it stands for any loopback address.
+bool is_server(const DgPrivate *p, const sockaddr_in &peer) {
+    sockaddr_in server;
+    if (!read_inet(p->address, &server) || peer.sin_family != AF_INET) return false;
+    if (server.sin_port != peer.sin_port) return false;
+    if (server.sin_addr.s_addr == htonl(INADDR_ANY))
+        return (ntohl(peer.sin_addr.s_addr) >> 24) == IN_LOOPBACKNET;
+    return server.sin_addr.s_addr == peer.sin_addr.s_addr;
+}
+
 // Whether a datagram came from the server the call went to. A socket that
-// may broadcast takes replies from anyone; a call to the wildcard address
-// reached this host, so its reply comes from a loopback address.
+// may broadcast takes replies from anyone.
 bool from_server(RPCState *state, const DgPrivate *p) {
     int sock = tli::socket_of(state, p->fd);
     int broadcast = 0;
@@ -94,12 +109,71 @@ bool from_server(RPCState *state, const DgPrivate *p) {
     if (sock >= 0 && getsockopt(sock, SOL_SOCKET, SO_BROADCAST, &broadcast, &len) == 0 &&
         broadcast)
         return true;
-    sockaddr_in server, sender;
-    if (!read_inet(p->address, &server) || !read_inet(p->inbound->addr, &sender)) return false;
-    if (server.sin_port != sender.sin_port) return false;
-    if (server.sin_addr.s_addr == htonl(INADDR_ANY))
-        return (ntohl(sender.sin_addr.s_addr) >> 24) == IN_LOOPBACKNET;
-    return server.sin_addr.s_addr == sender.sin_addr.s_addr;
+    sockaddr_in sender;
+    return read_inet(p->inbound->addr, &sender) && is_server(p, sender);
+}
+
+// --- Queued ICMP errors -----------------------------------------------------
+
+// Turns on the queueing of ICMP errors on an IPv4 socket that does not have
+// it yet; true when this client turned it on.
+bool enable_error_queue(int sock) {
+    int domain = 0, on = 0;
+    socklen_t len = sizeof domain;
+    if (sock < 0 || getsockopt(sock, SOL_SOCKET, SO_DOMAIN, &domain, &len) != 0 ||
+        domain != AF_INET)
+        return false;
+    len = sizeof on;
+    if (getsockopt(sock, IPPROTO_IP, IP_RECVERR, &on, &len) != 0 || on) return false;
+    on = 1;
+    return setsockopt(sock, IPPROTO_IP, IP_RECVERR, &on, sizeof on) == 0;
+}
+
+enum class Queued { Nothing, Others, Refused };
+
+// Errors read at one time; more stay queued and wake the next wait.
+constexpr int kErrorsAtOnce = 64;
+
+// Reads the socket's error queue. Refused when a port-unreachable error
+// answers a datagram sent to the server; errors about datagrams to other
+// destinations are dropped (Others).
+Queued read_error_queue(RPCState *state, const DgPrivate *p) {
+    int sock = tli::socket_of(state, p->fd);
+    if (sock < 0 || !p->errorQueue) return Queued::Nothing;
+    Queued found = Queued::Nothing;
+    int saved = errno;
+    for (int read = 0; read < kErrorsAtOnce;) {
+        sockaddr_in destination{};
+        char head[16];  // the start of the datagram; not looked at
+        iovec iov{head, sizeof head};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(sock_extended_err) + sizeof(sockaddr_in))];
+        msghdr msg{};
+        msg.msg_name = &destination;
+        msg.msg_namelen = sizeof destination;
+        msg.msg_iov = &iov;
+        msg.msg_iovlen = 1;
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+        ssize_t n = ::recvmsg(sock, &msg, MSG_ERRQUEUE | MSG_DONTWAIT);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        ++read;
+        if (found == Queued::Nothing) found = Queued::Others;
+        for (cmsghdr *c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+            if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_RECVERR ||
+                c->cmsg_len < CMSG_LEN(sizeof(sock_extended_err)))
+                continue;
+            sock_extended_err ee;
+            std::memcpy(&ee, CMSG_DATA(c), sizeof ee);
+            if (ee.ee_origin == SO_EE_ORIGIN_ICMP && ee.ee_errno == ECONNREFUSED &&
+                msg.msg_namelen >= sizeof destination && is_server(p, destination))
+                found = Queued::Refused;
+        }
+    }
+    errno = saved;
+    return found;
 }
 
 // --- Operations -------------------------------------------------------------
@@ -107,6 +181,13 @@ bool from_server(RPCState *state, const DgPrivate *p) {
 enum clnt_stat finish(DgPrivate *p, int status, int word1 = 0, int word2 = 0) {
     set_error(p->err, status, word1, word2);
     return static_cast<enum clnt_stat>(status);
+}
+
+// The end of a call whose datagram the server's host refused.
+enum clnt_stat refused(DgPrivate *p) {
+    if (int *t = slt_errno(p->state)) *t = TSYSERR;
+    errno = ECONNREFUSED;
+    return finish(p, RPC_CANTRECV, ECONNREFUSED, TSYSERR);
 }
 
 enum clnt_stat clnt_dg_call(CLIENT *client, uint32_t proc, xdrproc_t xargs, void *args,
@@ -138,16 +219,24 @@ call_again:
         int64_t intervalUs = tv_to_us(p->interval);
         const int64_t start = now_us();
         const int64_t totalDeadline = start + totalUs;
+        bool resending = false;
 
     send_again:
         {
+            // A queued error fails the next send with its errno, so the
+            // queue is read first: errors left from earlier calls say
+            // nothing about this one, a refusal of this call's last
+            // datagram ends it.
+            if (read_error_queue(state, p) == Queued::Refused && resending) return refused(p);
             t_unitdata outbound{};
             outbound.addr = p->address;
             outbound.udata.buf = p->sendBuffer;
             outbound.udata.len = outLength;
             outbound.udata.maxlen = p->sendSize;
-            if (slt_sndudata(state, p->fd, &outbound) < 0)
-                return finish(p, RPC_CANTSEND, errno, tli_errno(state));
+            int sent = slt_sndudata(state, p->fd, &outbound);
+            if (sent < 0 && read_error_queue(state, p) != Queued::Nothing)
+                sent = slt_sndudata(state, p->fd, &outbound);  // an error came in meanwhile
+            if (sent < 0) return finish(p, RPC_CANTSEND, errno, tli_errno(state));
         }
         if (totalUs == 0) return finish(p, RPC_TIMEDOUT);
         const int64_t resendAt = now_us() + intervalUs;
@@ -162,10 +251,18 @@ call_again:
             if (w.kind == Wait::TimedOut) {
                 if (now_us() >= totalDeadline) return finish(p, RPC_TIMEDOUT);
                 if (intervalUs / 1000000 <= kDoubleUpTo) intervalUs *= 2;
+                resending = true;
                 goto send_again;
             }
             bool truncated = false;
             Received got = receive_datagram(state, p->fd, p->inbound, &truncated);
+            if (got != Received::Datagram) {
+                // The wait also wakes, and a receive fails, for a queued
+                // ICMP error; only the server's refusal ends the call.
+                Queued q = read_error_queue(state, p);
+                if (q == Queued::Refused) return refused(p);
+                if (q == Queued::Others) continue;
+            }
             if (got == Received::Nothing) continue;
             if (got == Received::Failed) return finish(p, RPC_CANTRECV, errno, tli_errno(state));
             if (!from_server(state, p)) continue;
@@ -260,7 +357,14 @@ void clnt_dg_destroy(CLIENT *client) {
     DgPrivate *p = dg(client);
     if (p) {
         RPCState *state = p->state;
-        if (p->closeOnDestroy) slt_close(state, p->fd);
+        if (p->closeOnDestroy) {
+            slt_close(state, p->fd);
+        } else if (p->errorQueue) {
+            // The descriptor stays with its owner as it was handed over.
+            int off = 0;
+            int sock = tli::socket_of(state, p->fd);
+            if (sock >= 0) setsockopt(sock, IPPROTO_IP, IP_RECVERR, &off, sizeof off);
+        }
         if (p->out.ops && p->out.ops->destroy) p->out.ops->destroy(&p->out);
         if (p->inbound) {
             p->inbound->udata.buf = nullptr;  // the receive buffer is part of this block
@@ -370,6 +474,7 @@ CLIENT *slclnt_dg_create(RPCState *state, int fd, const struct netbuf *svcaddr, 
         return out_of_memory(state);
     }
     p->inbound->udata = netbuf{recvBytes, 0, recvBuffer};
+    p->errorQueue = enable_error_queue(tq::tli::socket_of(state, fd));
     return client;
 }
 

@@ -394,21 +394,30 @@ TEST_F(Tli, DatagramsOverLoopback) {
 }
 
 TEST_F(Tli, BindSpecificPort) {
-    // A port that was free a moment ago.
-    int probe = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in pa = loopback();
-    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr *>(&pa), sizeof pa), 0);
-    socklen_t len = sizeof pa;
-    getsockname(probe, reinterpret_cast<sockaddr *>(&pa), &len);
-    close(probe);
-
     for (const char *device : {"@udp", "@tcp"}) {
         SCOPED_TRACE(device);
-        int fd = slt_open(s, device, 0, nullptr);
+        bool stream = std::strcmp(device, "@tcp") == 0;
+        // A port of the same protocol that was free a moment ago; other tests
+        // running at the same time may take it in between, so try a few.
+        int bound = -1;
+        unsigned short port = 0;
+        int fd = -1;
         char name[16];
         t_bind res{{sizeof name, 0, name}, 0};
-        ASSERT_EQ(slt_bindspecific(s, fd, nullptr, &res, ntohs(pa.sin_port)), 0);
-        EXPECT_EQ(port_of(res.addr), ntohs(pa.sin_port));
+        for (int attempt = 0; attempt < 20 && bound != 0; ++attempt) {
+            int probe = socket(AF_INET, stream ? SOCK_STREAM : SOCK_DGRAM, 0);
+            sockaddr_in pa = loopback();
+            ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr *>(&pa), sizeof pa), 0);
+            socklen_t len = sizeof pa;
+            getsockname(probe, reinterpret_cast<sockaddr *>(&pa), &len);
+            close(probe);
+            port = ntohs(pa.sin_port);
+            fd = slt_open(s, device, 0, nullptr);
+            bound = slt_bindspecific(s, fd, nullptr, &res, port);
+            if (bound != 0) slt_close(s, fd);
+        }
+        ASSERT_EQ(bound, 0);
+        EXPECT_EQ(port_of(res.addr), port);
         int sock = slt_getsock(s, fd);
         EXPECT_EQ(int_option(sock, SOL_SOCKET, SO_REUSEADDR), 0);
         EXPECT_FALSE(fcntl(sock, F_GETFL) & O_NONBLOCK);
