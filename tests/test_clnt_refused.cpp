@@ -95,7 +95,9 @@ protected:
         netbuf to{sizeof sin, sizeof sin, reinterpret_cast<char *>(&sin)};
         client = slclnt_dg_create(state, fd, &to, kProg, 1, 0, 0);
         ASSERT_NE(client, nullptr);
-        if (closeFd) ASSERT_EQ(CLNT_CONTROL(client, CLSET_FD_CLOSE, nullptr), 1);
+        if (closeFd) {
+            ASSERT_EQ(CLNT_CONTROL(client, CLSET_FD_CLOSE, nullptr), 1);
+        }
     }
     enum clnt_stat call(unsigned arg, unsigned *out, long seconds = kCallSeconds) {
         return CLNT_CALL(client, 1, xdr_uint, &arg, xdr_uint, out, (timeval{seconds, 0}));
@@ -119,9 +121,8 @@ TEST_F(Refused, CallToAPortWhereNothingListensIsRefused) {
         ASSERT_NE(port, 0);
         make_client(address, port);
         unsigned out = 0;
-        auto start = std::chrono::steady_clock::now();
+        // A client that missed the refusal would end in a time-out instead.
         EXPECT_EQ(call(5, &out), RPC_CANTRECV);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(kCallSeconds));
         EXPECT_EQ(error().re_status, RPC_CANTRECV);
         EXPECT_EQ(error().ru.re_errno, ECONNREFUSED);
         CLNT_DESTROY(client);

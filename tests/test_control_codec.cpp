@@ -13,16 +13,7 @@ namespace {
 static_assert(sizeof(TqControlStruct) == 88);
 static_assert(offsetof(TqControlStruct6, dataList) == 88);
 
-const Bytes &golden(const std::string &name) {
-    static const Bytes none;
-    const auto &cases = golden_cases("value_codec.py");
-    auto it = cases.find(name);
-    if (it == cases.end()) {
-        ADD_FAILURE() << "no golden case " << name;
-        return none;
-    }
-    return it->second;
-}
+const Bytes &golden(const std::string &name) { return golden_case("value_codec.py", name); }
 
 char *text(const char *s) { return const_cast<char *>(s); }
 

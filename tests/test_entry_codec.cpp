@@ -26,16 +26,7 @@ static_assert(offsetof(TQArchiveInfoStruct, target) == 8 && offsetof(TQArchiveIn
               offsetof(TQArchiveInfoStruct, qualifier) == 280 && offsetof(TQArchiveInfoStruct, schema) == 304 &&
               sizeof(TQArchiveInfoStruct) == 560);
 
-const Bytes &golden(const std::string &name) {
-    static const Bytes none;
-    const auto &cases = golden_cases("entry_codec.py");
-    auto it = cases.find(name);
-    if (it == cases.end()) {
-        ADD_FAILURE() << "no golden case " << name;
-        return none;
-    }
-    return it->second;
-}
+const Bytes &golden(const std::string &name) { return golden_case("entry_codec.py", name); }
 
 template <class T> xdrproc_t codec(int (*c)(XDR *, T *)) { return reinterpret_cast<xdrproc_t>(c); }
 
@@ -113,12 +104,7 @@ template <class T> void index_slots(T &x, unsigned char flag) {
     x.unique = flag;
 }
 
-struct Case {
-    const char *name;
-    xdrproc_t codec;
-    size_t size;
-    std::function<void(void *)> build;
-};
+using Case = GoldenCase;
 
 template <class T> Case make(const char *name, int (*c)(XDR *, T *), std::function<T()> build) {
     return {name, codec(c), sizeof(T), [build](void *p) { *static_cast<T *>(p) = build(); }};
@@ -327,26 +313,7 @@ std::vector<Case> cases() {
 // Every case encodes to the Python bytes, decodes them completely, encodes
 // the decoded value to the same bytes, and releases cleanly.
 TEST(EntryCodec, EncodingsMatchPython) {
-    for (const Case &c : cases()) {
-        SCOPED_TRACE(c.name);
-        const Bytes &want = golden(c.name);
-        void *built = std::calloc(1, c.size);
-        c.build(built);
-        bool ok = false;
-        EXPECT_EQ(hex(encode_with(c.codec, built, ok)), hex(want));
-        EXPECT_TRUE(ok);
-        EXPECT_TRUE(slxdr_free(nullptr, c.codec, built));
-        std::free(built);
-
-        void *back = std::calloc(1, c.size);
-        Decoded d = decode_with(c.codec, want, back);
-        EXPECT_TRUE(d.ok);
-        EXPECT_EQ(d.left, 0);
-        EXPECT_EQ(hex(encode_with(c.codec, back, ok)), hex(want));
-        EXPECT_TRUE(ok);
-        EXPECT_TRUE(slxdr_free(nullptr, c.codec, back));
-        std::free(back);
-    }
+    for (const Case &c : cases()) expect_golden_round_trip(c, golden(c.name));
 }
 
 // Fixed arrays travel whole: the column text after its terminator, the index

@@ -26,16 +26,7 @@ static_assert(sizeof(TQQueryValueStruct) == 336 && offsetof(TQQueryValueStruct, 
 static_assert(sizeof(TQWorkflowConnectStruct) == 16 && offsetof(TQWorkflowConnectStruct, u) == 8);
 static_assert(sizeof(TqWorkflowConnectStruct8) == 16 && offsetof(TqWorkflowConnectStruct8, u) == 8);
 
-const Bytes &golden(const std::string &name) {
-    static const Bytes none;
-    const auto &cases = golden_cases("qualifier_codec.py");
-    auto it = cases.find(name);
-    if (it == cases.end()) {
-        ADD_FAILURE() << "no golden case " << name;
-        return none;
-    }
-    return it->second;
-}
+const Bytes &golden(const std::string &name) { return golden_case("qualifier_codec.py", name); }
 
 template <class T> xdrproc_t codec(int (*c)(XDR *, T *)) { return reinterpret_cast<xdrproc_t>(c); }
 
@@ -125,12 +116,7 @@ using L1 = Layout<TqQualifierStruct, TqAndOrStruct, TqRelOpStruct, TqArithOpStru
 using L8 = Layout<TqQualifierStruct8, TqAndOrStruct8, TqRelOpStruct8, TqArithOpStruct8, TqFieldValueOrArithStruct8,
                   TqQueryValueStruct8, 255>;
 
-struct Case {
-    const char *name;
-    xdrproc_t codec;
-    size_t size;
-    std::function<void(void *)> build;
-};
+using Case = GoldenCase;
 
 template <class T> std::function<void(void *)> put(std::function<T()> make) {
     return [make](void *p) { *static_cast<T *>(p) = make(); };
@@ -270,26 +256,7 @@ std::vector<Case> cases() {
 // Every case encodes to the Python bytes, decodes them completely, encodes
 // the decoded value to the same bytes, and releases cleanly.
 TEST(QualifierCodec, EncodingsMatchPython) {
-    for (const Case &c : cases()) {
-        SCOPED_TRACE(c.name);
-        const Bytes &want = golden(c.name);
-        void *built = std::calloc(1, c.size);
-        c.build(built);
-        bool ok = false;
-        EXPECT_EQ(hex(encode_with(c.codec, built, ok)), hex(want));
-        EXPECT_TRUE(ok);
-        EXPECT_TRUE(slxdr_free(nullptr, c.codec, built));
-        std::free(built);
-
-        void *back = std::calloc(1, c.size);
-        Decoded d = decode_with(c.codec, want, back);
-        EXPECT_TRUE(d.ok);
-        EXPECT_EQ(d.left, 0);
-        EXPECT_EQ(hex(encode_with(c.codec, back, ok)), hex(want));
-        EXPECT_TRUE(ok);
-        EXPECT_TRUE(slxdr_free(nullptr, c.codec, back));
-        std::free(back);
-    }
+    for (const Case &c : cases()) expect_golden_round_trip(c, golden(c.name));
 }
 
 // The decoded tree holds what was sent, each nested block in its place.

@@ -19,16 +19,7 @@ static_assert(offsetof(TQAttachStruct, loc) == 16 && sizeof(TQAttachStruct) == 4
 static_assert(sizeof(TqFuncCurrencyStruct) == 16);
 static_assert(sizeof(TqMultiSchemaFieldIdStruct) == 260);
 
-const Bytes &golden(const std::string &name) {
-    static const Bytes none;
-    const auto &cases = golden_cases("value_codec.py");
-    auto it = cases.find(name);
-    if (it == cases.end()) {
-        ADD_FAILURE() << "no golden case " << name;
-        return none;
-    }
-    return it->second;
-}
+const Bytes &golden(const std::string &name) { return golden_case("value_codec.py", name); }
 
 char *text(const char *s) { return const_cast<char *>(s); }
 

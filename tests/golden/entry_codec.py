@@ -6,25 +6,10 @@ display records, computed with Python's struct module.
 Prints one case per line, tab-separated: case name, wire hex. The C++ tests
 build the same cases by name.
 """
-import struct
+import sys
 
-
-def u(x):
-    return struct.pack(">I", x)
-
-
-def i(x):
-    return struct.pack(">i", x)
-
-
-def fopaque(data, n):
-    assert len(data) <= n
-    data = data + b"\0" * (n - len(data))
-    return data + b"\0" * (-n % 4)
-
-
-def string(s):
-    return u(len(s)) + fopaque(s, len(s))
+sys.dont_write_bytecode = True
+from xdrwire import u, i, d, fopaque, string, emit  # noqa: E402
 
 
 ID1 = b"000000000000001\0"
@@ -83,7 +68,7 @@ cases = {
     # statistics carry layout-1 operands
     "statistic": u(3) + u(1) + u(536870913),
     "statistics": u(2) + u(1) + u(0) + u(2) + u(2) + V_INT7,
-    "stat_result": u(2) + V_TEXT + V_INT7 + u(3) + struct.pack(">d", 2.5),
+    "stat_result": u(2) + V_TEXT + V_INT7 + u(3) + d(2.5),
     "index1": index1(SLOTS, 1),
     "index10": index1(SLOTS, 0) + fopaque(b"by_status", 255) + u(77),
     "index_list_list10": u(2) + u(0) + u(1) + index1([0] * 16, 2) + fopaque(b"", 255) + u(0),
@@ -115,5 +100,4 @@ assert len(cases["index10"]) == 332
 assert len(cases["target2"]) == 4
 assert len(cases["display"]) == 92
 
-for name, wire in cases.items():
-    print(f"{name}\t{wire.hex()}")
+emit(cases)

@@ -5,32 +5,11 @@ connections in layouts 1 and 8, computed with Python's struct module.
 Prints one case per line, tab-separated: case name, wire hex. The C++ tests
 build the same cases by name.
 """
-import struct
+import sys
 
+sys.dont_write_bytecode = True
+from xdrwire import u, i, fopaque, string, present, ABSENT, emit  # noqa: E402
 
-def u(x):
-    return struct.pack(">I", x)
-
-
-def i(x):
-    return struct.pack(">i", x)
-
-
-def fopaque(data, n):
-    assert len(data) <= n
-    data = data + b"\0" * (n - len(data))
-    return data + b"\0" * (-n % 4)
-
-
-def string(s):
-    return u(len(s)) + fopaque(s, len(s))
-
-
-def present(body):
-    return u(1) + body
-
-
-ABSENT = u(0)
 
 # Qualifiers.
 def q_none():
@@ -118,5 +97,4 @@ assert len(cases["qual_andor_null"]) == 12
 # tag, flag, 32-byte schema, 68-byte server, flag, condition, field id, number
 assert len(cases["operand1_query"]) == 4 + 4 + 32 + 68 + 4 + 4 + 4 + 4
 
-for name, wire in cases.items():
-    print(f"{name}\t{wire.hex()}")
+emit(cases)

@@ -5,38 +5,10 @@ control blocks, computed with Python's struct module.
 Prints one case per line, tab-separated: case name, wire hex. The C++ tests
 build the same cases by name.
 """
-import struct
+import sys
 
-
-def u(x):
-    return struct.pack(">I", x)
-
-
-def i(x):
-    return struct.pack(">i", x)
-
-
-def d(x):
-    return struct.pack(">d", x)
-
-
-def fopaque(data, n):
-    assert len(data) <= n
-    data = data + b"\0" * (n - len(data))
-    return data + b"\0" * (-n % 4)
-
-
-def string(s):
-    return u(len(s)) + fopaque(s, len(s))
-
-
-def opaque(b):
-    return string(b)
-
-
-def uchars(b):
-    """Bytes as a counted array of XDR unsigned chars."""
-    return u(len(b)) + b"".join(u(c) for c in b)
+sys.dont_write_bytecode = True
+from xdrwire import u, i, d, fopaque, string, opaque, uchars, emit  # noqa: E402
 
 
 def byte_list(kind, b):
@@ -111,5 +83,4 @@ assert len(cases["byte_list_3"]) == 20
 assert len(cases["control1"]) == 88
 assert all(len(cases[f"value_type{t}"]) == 4 for t in (0, 30, 31, 32))
 
-for name, wire in cases.items():
-    print(f"{name}\t{wire.hex()}")
+emit(cases)

@@ -81,3 +81,34 @@ void expect_truncations_fail(const TqFillType &t, uint64_t seed, int values) {
         }
     }
 }
+
+void expect_golden_round_trip(const GoldenCase &c, const Bytes &want) {
+    SCOPED_TRACE(c.name);
+    void *built = std::calloc(1, c.size);
+    c.build(built);
+    bool ok = false;
+    EXPECT_EQ(hex(encode_with(c.codec, built, ok)), hex(want));
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(slxdr_free(nullptr, c.codec, built));
+    std::free(built);
+
+    void *back = std::calloc(1, c.size);
+    Decoded d = decode_with(c.codec, want, back);
+    EXPECT_TRUE(d.ok);
+    EXPECT_EQ(d.left, 0);
+    EXPECT_EQ(hex(encode_with(c.codec, back, ok)), hex(want));
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(slxdr_free(nullptr, c.codec, back));
+    std::free(back);
+}
+
+const Bytes &golden_case(const std::string &script, const std::string &name) {
+    static const Bytes none;
+    const auto &cases = golden_cases(script);
+    auto it = cases.find(name);
+    if (it == cases.end()) {
+        ADD_FAILURE() << "no golden case " << name << " in " << script;
+        return none;
+    }
+    return it->second;
+}

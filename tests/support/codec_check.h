@@ -1,6 +1,7 @@
 // Encoding, decoding and golden cases for the structure codec tests.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -22,6 +23,21 @@ Decoded decode_with(xdrproc_t codec, const Bytes &wire, void *obj);
 // The cases printed by a golden script under tests/golden (name -> bytes),
 // run once per script with the test Python.
 const std::map<std::string, Bytes> &golden_cases(const std::string &script);
+
+// One case of a golden script; a missing case fails the test (empty bytes).
+const Bytes &golden_case(const std::string &script, const std::string &name);
+
+// One hand-built value of a codec's type, named after its golden case.
+struct GoldenCase {
+    const char *name;
+    xdrproc_t codec;
+    size_t size;
+    std::function<void(void *)> build;  // fills a zero-filled block of size bytes
+};
+
+// The value encodes to want, want decodes completely, the decoded value
+// encodes to want again, and both release cleanly.
+void expect_golden_round_trip(const GoldenCase &c, const Bytes &want);
 
 // The filler entry of a generated type, or null.
 const TqFillType *fill_type(const std::string &name);
