@@ -13,6 +13,7 @@
 // the connection.
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
@@ -365,6 +366,10 @@ SVCXPRT *make_conn(RPCState *state, int fd, int servtype, unsigned int sendSize,
 
     timeval sendTimeout{kSendTimeoutSeconds, 0};
     setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
+    // A reply goes out as several writes (one per fragment); without this the
+    // last one waits for the caller's delayed acknowledgement (some 40 ms).
+    int noDelay = 1;
+    setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
 
     xprt->xp_fd = fd;
     xprt->xp_ops = &conn_ops;

@@ -280,7 +280,7 @@ void run_faults(uint16_t port, FaultResult &out) {
     for (int round = 0; round < kFaultRounds; ++round) {
         for (const FaultCase &k : cases) {
             auto fail = [&](const char *why) {
-                fprintf(stderr, "FAULT %s: %s\n", k.what, why); if (out.failures++ == 0) out.first = std::string(k.what) + ": " + why;
+                if (out.failures++ == 0) out.first = std::string(k.what) + ": " + why;
             };
             TcpPeer p(port);
             if (!p.connected()) {
