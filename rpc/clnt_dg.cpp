@@ -103,14 +103,13 @@ bool is_server(const DgPrivate *p, const sockaddr_in &peer) {
 // Whether a datagram came from the server the call went to. A socket that
 // may broadcast takes replies from anyone.
 bool from_server(RPCState *state, const DgPrivate *p) {
+    sockaddr_in sender;
+    if (read_inet(p->inbound->addr, &sender) && is_server(p, sender)) return true;
     int sock = tli::socket_of(state, p->fd);
     int broadcast = 0;
     socklen_t len = sizeof broadcast;
-    if (sock >= 0 && getsockopt(sock, SOL_SOCKET, SO_BROADCAST, &broadcast, &len) == 0 &&
-        broadcast)
-        return true;
-    sockaddr_in sender;
-    return read_inet(p->inbound->addr, &sender) && is_server(p, sender);
+    return sock >= 0 && getsockopt(sock, SOL_SOCKET, SO_BROADCAST, &broadcast, &len) == 0 &&
+           broadcast;
 }
 
 // --- Queued ICMP errors -----------------------------------------------------
@@ -223,11 +222,11 @@ call_again:
 
     send_again:
         {
-            // A queued error fails the next send with its errno, so the
-            // queue is read first: errors left from earlier calls say
-            // nothing about this one, a refusal of this call's last
-            // datagram ends it.
-            if (read_error_queue(state, p) == Queued::Refused && resending) return refused(p);
+            // A refusal of this call's last datagram ends it. Errors left
+            // from earlier calls say nothing about this one; as a queued
+            // error fails the next send with its errno, the first send reads
+            // the queue only when that happens.
+            if (resending && read_error_queue(state, p) == Queued::Refused) return refused(p);
             t_unitdata outbound{};
             outbound.addr = p->address;
             outbound.udata.buf = p->sendBuffer;
