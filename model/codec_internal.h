@@ -2,11 +2,34 @@
 #ifndef TQ_MODEL_CODEC_INTERNAL_H
 #define TQ_MODEL_CODEC_INTERNAL_H
 
+#include <stdlib.h>
+
 #include "tq/codec.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* The bound of a text in the stream's mode: free mode releases a text
+ * whatever its length (one built in memory may exceed the wire's bound). */
+static inline unsigned int tq_text_bound(const XDR *xdrs, unsigned int maximum)
+{
+    return xdrs != NULL && xdrs->mode == XDR_FREE ? ~0u : maximum;
+}
+
+/* tq_xdr_array for elements that own nothing: free mode releases the block
+ * without walking the elements, which would release nothing. */
+static inline int tq_xdr_plain_array(XDR *xdrs, char **elements, unsigned int *count,
+                                     unsigned int maximum, unsigned int elementSize,
+                                     xdrproc_t elementCodec)
+{
+    if (xdrs != NULL && xdrs->mode == XDR_FREE && elements != NULL) {
+        free(*elements);
+        *elements = NULL;
+        return 1;
+    }
+    return tq_xdr_array(xdrs, elements, count, maximum, elementSize, elementCodec);
+}
 
 /* An array of size bytes inside its enclosing block, sent as a counted text
  * of at most maximum characters and decoded in place; free mode releases

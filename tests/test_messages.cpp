@@ -6,6 +6,7 @@
 // hostile input for every message layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -41,7 +42,11 @@ const Bytes &golden(const std::string &name) {
 }
 
 char *text(const char *s) { return const_cast<char *>(s); }
-template <size_t N> void put(char (&array)[N], const char *s) { std::strncpy(array, s, N); }
+// A fixed array holding s (cut to the array), zero-filled after it.
+template <size_t N> void put(char (&array)[N], const char *s) {
+    std::memset(array, 0, N);
+    std::memcpy(array, s, std::min(std::strlen(s), N));
+}
 
 // The control blocks of messages.py, by layout.
 template <class C> void common(C &c) {
@@ -110,14 +115,15 @@ template <class M, class F> Case make(const char *name, int (*codec)(XDR *, M *)
 const std::string kName31(31, 'n'), kName32 = kName31 + "x", kSchema255(255, 'S'), kLong254a(254, 'a'),
     kLong254b(254, 'B');
 
+TqInternalId twoFields[] = {1, 536870913}, oneField[] = {8};
+TqFieldValueStruct open{8, {}};
+char handle[] = {1, 2, 3};
+TqTextString names8[] = {{5, text("First")}, {5, text("\0\xff" "bin")}};
+char access31[2][31], access255[1][255], access15[2][255], names15[2][255];
+
 std::vector<Case> cases() {
-    static TqInternalId twoFields[] = {1, 536870913}, oneField[] = {8};
-    static TqFieldValueStruct open{8, {}};
     open.value.dataType = 4;
     open.value.u.charVal = text("open");
-    static char handle[] = {1, 2, 3};
-    static TqTextString names8[] = {{5, text("First")}, {5, text("\0\xff" "bin")}};
-    static char access31[2][31], access255[1][255], access15[2][255], names15[2][255];
     put(access31[0], "Admin");
     std::memcpy(access31[1], "Sub\0rest", 8);
     put(access255[0], "Admin");
@@ -370,9 +376,13 @@ TEST(Messages, TransactionReplyStatusMergesInMemoryForm) {
     EXPECT_EQ(into.items[2].messageNum, 8);
     FreeTQStatusList(&into, 0);
 
-    // Free mode of a host-filled reply releases the texts the wire omits.
+    // Free mode of a host-filled reply releases the texts the wire omits,
+    // however long.
     TqBeginTransaction14Out filled{};
     TQAddErrorMessage(&filled.status, 2, 9905, "appended");
+    TQAddErrorMessage(&filled.status, 1, 54, "replaced");
+    std::free(filled.status.items[1].appendedText);
+    filled.status.items[1].appendedText = strdup(std::string(300, 'a').c_str());
     filled.transactionHandle = static_cast<char *>(std::malloc(4));
     filled.transactionHandleLength = 4;
     EXPECT_TRUE(slxdr_free(nullptr, reinterpret_cast<xdrproc_t>(xdr_TqBeginTransaction14Out), &filled));

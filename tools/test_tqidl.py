@@ -59,7 +59,7 @@ struct TqControlStruct11 { int a; };
 struct TqControlStruct12 { int a; };
 struct TqStatusStruct6 { unsigned int type; string text<>; string note<>; };
 typedef TqStatusStruct6 TqStatusList6<>;
-struct TqStatusStruct { unsigned int type; string text<256>; memory string note<>; } as TqStatusStruct6;
+struct TqStatusStruct { unsigned int type; string text<256>; memory string note<256>; } as TqStatusStruct6;
 typedef TqStatusStruct TqStatusList<> as TqStatusList6;
 typedef opaque TqId[16];
 typedef TqId TqIdList<>;
@@ -123,7 +123,7 @@ class Language(unittest.TestCase):
     def test_members_are_coded_in_declaration_order(self):
         c = codecs_of("struct S { int b; unsigned int a; string t<256>; opaque n[31]; };")
         order = [c.index(s) for s in ("tq_xdr_int(xdrs, &objp->b)", "tq_xdr_u_int(xdrs, &objp->a)",
-                                      "Tq_xdr_string(xdrs, &objp->t, 256)", "Tq_xdr_opaque(xdrs, objp->n, 31)")]
+                                      "Tq_xdr_string(xdrs, &objp->t, tq_text_bound(xdrs, 256))", "Tq_xdr_opaque(xdrs, objp->n, 31)")]
         self.assertEqual(order, sorted(order))
 
     def test_list_typedef_gets_count_and_items(self):
@@ -178,7 +178,7 @@ class Language(unittest.TestCase):
         self.assertNotIn("struct TqBuf6", h)
         c = tqidl.emit_codecs(m, stem, decls)
         buf6 = c[c.index("int xdr_TqBuf6("):]
-        self.assertIn("tq_xdr_array(xdrs, (char **)&objp->bytes, &objp->length", buf6)
+        self.assertIn("tq_xdr_plain_array(xdrs, (char **)&objp->bytes, &objp->length", buf6)
         x = tqidl.emit_rpcgen(m)
         self.assertIn("struct TqBuf6 {\n    unsigned char bytes<>;\n};", x)
         self.assertIn("TqBuf6 buf;", x)
@@ -220,6 +220,27 @@ class Language(unittest.TestCase):
         self.assertIn("struct TqTree *left;", x)
         self.assertIn("case 3: struct TqLeaf *leaf;", x)
 
+    def test_scalar_typedefs_and_members_that_own_nothing(self):
+        m = model_of("typedef unsigned int Id; typedef Id Id2; extern typedef int Hand;"
+                     " struct P { Id a; Id2 b; Hand h; opaque n[4]; string t<>; int z; };"
+                     " struct Q { int a; int b; };")
+        stem, _, decls = m.files[0]
+        c = tqidl.emit_codecs(m, stem, decls)
+        p = c[c.index("int xdr_P("):c.index("int xdr_Q(")]
+        # a typedef of a scalar calls the primitive; a hand-written one its codec
+        self.assertIn("tq_xdr_u_int(xdrs, &objp->a)", p)
+        self.assertIn("tq_xdr_u_int(xdrs, &objp->b)", p)
+        self.assertIn("xdr_Hand(xdrs, &objp->h)", p)
+        # free mode skips what owns nothing, and only that
+        self.assertIn("if (xdrs->mode != XDR_FREE) {\n        if (!tq_xdr_u_int(xdrs, &objp->a))", p)
+        self.assertIn("\n    if (!xdr_Hand(xdrs, &objp->h))", p)
+        self.assertIn("if (xdrs->mode != XDR_FREE) {\n        if (!Tq_xdr_opaque(xdrs, objp->n, 4))", p)
+        self.assertIn("\n    if (!Tq_xdr_string(xdrs, &objp->t, ~0u))", p)
+        self.assertIn("if (xdrs->mode != XDR_FREE) {\n        if (!tq_xdr_int(xdrs, &objp->z))",
+                      p[p.index("Tq_xdr_string"):])
+        q = c[c.index("int xdr_Q("):]
+        self.assertIn("if (xdrs == NULL)\n        return 0;\n    if (xdrs->mode != XDR_FREE) {", q)
+
     def test_messages_expand_to_one_struct_per_layout(self):
         m = model_of(MESSAGES)
         form = lambda name: [(x.name, x.type, x.kind) for x in m.types[name].members]
@@ -254,7 +275,7 @@ class Language(unittest.TestCase):
         c = tqidl.emit_codecs(m, stem, decls)
         only = c[c.index("int xdr_TqNameOnly6In("):c.index("int xdr_TqTimeOnly(")]
         self.assertIn("if (xdrs == NULL || objp == NULL)", only)
-        self.assertIn("Tq_xdr_string(xdrs, &objp->name, 31)", only)
+        self.assertIn("Tq_xdr_string(xdrs, &objp->name, tq_text_bound(xdrs, 31))", only)
         self.assertNotIn("mask", only)
         table = tqidl.emit_message_codecs(m)
         self.assertIn('{"TqFind8In", sizeof(TqFind8In), (xdrproc_t)xdr_TqFind8In},', table)

@@ -51,8 +51,9 @@ The language (see idl/base.x and idl/value.x for examples):
                       (no len), other types a counted list; <> has no bound
   "guarded" brackets counted bytes by the two binary-payload guards.
   "memory" before a struct member keeps it in memory only: it is not sent,
-  free mode releases what it holds, the filler leaves it zero and rpcgen
-  does not see it (a wire form that omits a member of its memory form).
+  free mode releases what it holds (whatever its length: its bound is not
+  checked), the filler leaves it zero and rpcgen does not see it (a wire
+  form that omits a member of its memory form).
   A typedef of a variable list gets the members `count` and `items`.
   A typedef whose name starts with "TQ" names a type of the interface layout
   (typedef TqByteList TQByteList;): a C name only, with no codec of its own.
@@ -174,7 +175,7 @@ class Decl:
         self.arms = []             # union: [(labels, Member or None)]
         self.default = None        # union: ("void", None) / ("arm", Member)
         self.value = None          # const
-        self.message = None        # message layout: (MessageSpec, Layout)
+        self.message = None        # message layout: (MessageFamily, Layout)
 
 
 class Parser:
@@ -307,8 +308,8 @@ class Parser:
 
     def message(self):
         line = self.expect("message")[2]
-        spec = MessageSpec(self.ident(), self.ident(), self.path, line)
-        if spec.direction not in ("In", "Out"):
+        family = MessageFamily(self.ident(), self.ident(), self.path, line)
+        if family.direction not in ("In", "Out"):
             self.i -= 1
             self.error("a message is In (a request) or Out (a reply)")
         self.expect("layouts")
@@ -325,7 +326,7 @@ class Parser:
                     layout.name = self.ident()
             else:
                 layout = Layout(self.number(), False)
-            spec.layouts.append(layout)
+            family.layouts.append(layout)
             if self.peek()[1] != ",":
                 break
             self.next()
@@ -333,7 +334,7 @@ class Parser:
         self.expect("{")
         while self.peek()[1] != "}":
             if self.peek()[1] in ("control", "status") and self.peek(1)[1] == ";":
-                spec.rows.append(self.next()[1])
+                family.rows.append(self.next()[1])
             else:
                 forms = []
                 while True:
@@ -351,14 +352,14 @@ class Parser:
                     if self.peek()[1] != "|":
                         break
                     self.next()
-                spec.rows.append(forms)
+                family.rows.append(forms)
             self.expect(";")
         self.expect("}")
         if self.peek()[1] == "as":
             self.next()
-            spec.held = self.ident()
+            family.held = self.ident()
         self.expect(";")
-        return expand_message(spec)
+        return expand_message(family)
 
     def number(self):
         t = self.next()
@@ -451,7 +452,7 @@ class Layout:
         self.name = name           # a name of its own ("first named NAME")
 
 
-class MessageSpec:
+class MessageFamily:
     def __init__(self, call, direction, path, line):
         self.call = call
         self.direction = direction  # In or Out
@@ -470,28 +471,28 @@ class MessageSpec:
         return IdlError(f"{self.path}:{self.line}: message {self.call} {self.direction}: {msg}")
 
 
-def expand_message(spec):
+def expand_message(family):
     """One struct declaration per layout of the message."""
-    versions = [l.version for l in spec.layouts]
-    if any(l.first for l in spec.layouts[1:]):
-        raise spec.error("only the first layout can be 'first'")
+    versions = [l.version for l in family.layouts]
+    if any(l.first for l in family.layouts[1:]):
+        raise family.error("only the first layout can be 'first'")
     if versions != sorted(set(versions)):
-        raise spec.error("layouts must be given in ascending order, each once")
-    for row in spec.rows:
+        raise family.error("layouts must be given in ascending order, each once")
+    for row in family.rows:
         if isinstance(row, str):
             continue
         what = next((m.name for _, m in row if m is not None), "a member")
         since = [v for v, _ in row if v is not None]
         if since != sorted(set(since)):
-            raise spec.error(f"the forms of {what} must follow ascending layouts")
+            raise family.error(f"the forms of {what} must follow ascending layouts")
         for v in since:
             if v not in versions:
-                raise spec.error(f"{what} changes at {v}, which is not one of its layouts")
+                raise family.error(f"{what} changes at {v}, which is not one of its layouts")
     decls = []
-    for layout in spec.layouts:
-        d = Decl("struct", spec.name_of(layout), spec.path, spec.line)
-        d.message = (spec, layout)
-        for row in spec.rows:
+    for layout in family.layouts:
+        d = Decl("struct", family.name_of(layout), family.path, family.line)
+        d.message = (family, layout)
+        for row in family.rows:
             if row == "control":
                 d.members.append(Member(control_block_of(layout.version), "control", "one"))
             elif row == "status":
@@ -506,17 +507,17 @@ def expand_message(spec):
         names = [n for m in d.members for n in (m.name, m.lenname) if n]
         twice = sorted({n for n in names if names.count(n) > 1})
         if twice:
-            raise spec.error(f"layout {d.name} holds {', '.join(twice)} twice")
+            raise family.error(f"layout {d.name} holds {', '.join(twice)} twice")
         decls.append(d)
     return decls
 
 
 def describe_message(d):
     """One line on a message layout for its header."""
-    spec, layout = d.message
-    call = spec.call[2:] if spec.call.startswith("Tq") else spec.call
-    kind = "request" if spec.direction == "In" else "reply"
-    later = [l.version for l in spec.layouts if l.version > layout.version]
+    family, layout = d.message
+    call = family.call[2:] if family.call.startswith("Tq") else family.call
+    kind = "request" if family.direction == "In" else "reply"
+    later = [l.version for l in family.layouts if l.version > layout.version]
     low, high = layout.version, (later[0] - 1 if later else NEWEST_PROTOCOL)
     which = "first layout" if layout.first else f"layout {layout.version}"
     served = f"version {low}" if low == high else f"versions {low} to {high}"
@@ -549,6 +550,19 @@ class Model:
         for d in self.types.values():
             if is_interface_name(d):
                 RESOLVE[d.name] = d.members[0].type
+        SCALAR_OF.clear()
+        for d in self.types.values():
+            t, seen = d, set()
+            while t.what == "typedef" and not t.extern and t.members[0].kind == "one" \
+                    and t.name not in seen:
+                seen.add(t.name)
+                base = t.members[0].type
+                if base in SCALARS:
+                    SCALAR_OF[d.name] = base
+                    break
+                if base not in self.types:
+                    break
+                t = self.types[base]
         for stem, path, decls in self.files:
             for d in decls:
                 self.check(d)
@@ -563,19 +577,31 @@ class Model:
         layouts = {}
         for d in self.types.values():
             if d.message:
-                spec, layout = d.message
-                layouts[(spec.call, spec.direction, layout.version, layout.first)] = d
+                family, layout = d.message
+                layouts[(family.call, family.direction, layout.version, layout.first)] = d
         for d in self.types.values():
             if not d.message or not d.message[0].held:
                 continue
-            spec, layout = d.message
-            holder = layouts.get((spec.held, spec.direction, layout.version, layout.first))
+            family, layout = d.message
+            holder = layouts.get((family.held, family.direction, layout.version, layout.first))
             if holder is None:
-                raise spec.error(f"{d.name} is held as {spec.held}, which has no such layout")
+                raise family.error(f"{d.name} is held as {family.held}, which has no such layout")
             form = lambda m: (m.name, m.kind, self.memory_type(m.type), m.size, m.lenname)
             if [form(m) for m in d.members] != [form(m) for m in holder.members[:len(d.members)]]:
-                raise spec.error(f"the members of {d.name} are not the first members of {holder.name}")
+                raise family.error(f"the members of {d.name} are not the first members of {holder.name}")
             d.memory = holder.name
+
+    def owns_nothing(self, m, seen=()):
+        """Whether member m holds no pointer: free mode has nothing to release
+        in it."""
+        if m.kind in ("optional", "var"):
+            return False
+        if m.type in SCALARS or m.type in ("opaque", "string"):
+            return True
+        d = self.types.get(wire_name(m.type))
+        if d is None or d.extern or d.name in seen or d.what == "union":
+            return False
+        return all(not x.memory and self.owns_nothing(x, seen + (d.name,)) for x in d.members)
 
     def check_order(self, decls):
         """Types of the same file are used after their declaration, but for
@@ -753,6 +779,7 @@ def c_member(m, indent="    "):
 
 RESOLVE = {}   # interface name -> wire type name, filled by Model
 FORWARD = set()  # types an optional member points to ahead of them, by Model
+SCALAR_OF = {}   # generated typedef of one scalar -> that scalar, by Model
 
 
 def wire_name(t):
@@ -762,6 +789,10 @@ def wire_name(t):
 
 
 def codec_of(t):
+    """The codec a member of type t calls: a typedef of one scalar calls the
+    scalar's primitive itself (same wire form, one call less, and lists of
+    32-bit words keep the primitives' bulk path)."""
+    t = SCALAR_OF.get(wire_name(t), t)
     return SCALARS[t][1] if t in SCALARS else f"xdr_{wire_name(t)}"
 
 
@@ -787,7 +818,10 @@ def c_code(m, ref, model):
     # var
     base = ref.rsplit(m.name, 1)[0] if ref.endswith(m.name) else None
     if m.type == "string":
-        return chk(f"Tq_xdr_string(xdrs, {addr(ref)}, {bound_text(m.bound)})")
+        if m.bound is None:
+            return chk(f"Tq_xdr_string(xdrs, {addr(ref)}, {NOBOUND})")
+        # free mode releases a text whatever its length
+        return chk(f"Tq_xdr_string(xdrs, {addr(ref)}, tq_text_bound(xdrs, {m.bound}))")
     lenref = f"{base}{m.lenname}"
     if m.type == "opaque":
         call = f"Tq_xdr_bytes(xdrs, &{ref}, &{lenref}, {bound_text(m.bound)})"
@@ -795,7 +829,9 @@ def c_code(m, ref, model):
             return (chk("xdr_TqsGuardOpaqueOn(xdrs, NULL)") + chk(call)
                     + chk("xdr_TqsGuardOpaqueOff(xdrs, NULL)"))
         return chk(call)
-    return chk(f"tq_xdr_array(xdrs, (char **)&{ref}, &{lenref}, {bound_text(m.bound)}, "
+    # elements that own nothing need no walk in free mode
+    array = "tq_xdr_plain_array" if model.owns_nothing(Member(m.type, "", "one")) else "tq_xdr_array"
+    return chk(f"{array}(xdrs, (char **)&{ref}, &{lenref}, {bound_text(m.bound)}, "
                f"sizeof(*{ref}), (xdrproc_t){codec_of(m.type)})")
 
 
@@ -906,11 +942,28 @@ def emit_codecs(model, stem, decls):
             else:
                 body += c_code(m, "*objp", model)
         elif d.what == "struct":
+            # Members that own nothing have nothing to release: free mode
+            # skips them.
+            pending = []
+
+            def flush():
+                if pending and not body and not d.message:  # the mode is read first
+                    body.extend(["if (xdrs == NULL)", "    return 0;"])
+                if pending:
+                    body.extend(["if (xdrs->mode != XDR_FREE) {"] + ind(pending, 1) + ["}"])
+                    pending.clear()
             for m in d.members:
-                code = c_code(m, f"objp->{m.name}", model)
-                if m.memory:            # not sent: released in free mode only
-                    code = ["if (xdrs->mode == XDR_FREE) {"] + ind(code, 1) + ["}"]
-                body += code
+                if m.memory:            # not sent: released in free mode only,
+                    # whatever its length (it was never decoded against a bound)
+                    flush()
+                    free = Member(m.type, m.name, m.kind, m.size, None, m.lenname, m.guarded)
+                    body += ["if (xdrs->mode == XDR_FREE) {"] + ind(c_code(free, f"objp->{m.name}", model), 1) + ["}"]
+                elif model.owns_nothing(m):
+                    pending += c_code(m, f"objp->{m.name}", model)
+                else:
+                    flush()
+                    body += c_code(m, f"objp->{m.name}", model)
+            flush()
         elif d.what == "union":
             body += c_code(d.tag, f"objp->{d.tag.name}", model)
             body.append(f"switch (objp->{d.tag.name}) {{")

@@ -6,26 +6,10 @@ Prints one case per line, tab-separated: case name, wire hex. The C++ tests
 (test_messages.cpp) build the same cases by name. Every message opens with
 its control block; the blocks here are fixed per layout (see control()).
 """
-import struct
+import sys
 
-
-def u(x):
-    return struct.pack(">I", x)
-
-
-def i(x):
-    return struct.pack(">i", x)
-
-
-def fopaque(data, n):
-    """A fixed array of n bytes, zero-padded to a multiple of 4."""
-    assert len(data) <= n
-    data = data + b"\0" * (n - len(data))
-    return data + b"\0" * (-n % 4)
-
-
-def string(s):
-    return u(len(s)) + fopaque(s, len(s))
+sys.dont_write_bytecode = True
+from xdrwire import u, i, string, fopaque, emit  # noqa: E402
 
 
 def control(layout):
@@ -109,5 +93,4 @@ cases = {
 assert len(ID1) == len(ID2) == 16
 assert len(control(1)) == 88
 
-for name, wire in cases.items():
-    print(f"{name}\t{wire.hex()}")
+emit(cases)
