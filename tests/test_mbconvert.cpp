@@ -15,24 +15,12 @@
 
 #include "oracle.h"
 #include "tq/codeset.h"
+#include "text_oracle.h"
 #include "tq/convert.h"
 
 namespace {
 
-std::string hexs(const std::string &s) { return hex(reinterpret_cast<const uint8_t *>(s.data()), s.size()); }
 
-std::string iconv_or_fail(const char *to, const char *from, const std::string &in) {
-    iconv_t cd = iconv_open(to, from);
-    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
-    if (cd == reinterpret_cast<iconv_t>(-1)) return {};
-    std::string buf(in.size() * 8 + 16, '\0');
-    char *ip = const_cast<char *>(in.data()), *op = buf.data();
-    size_t il = in.size(), ol = buf.size();
-    const bool ok = iconv(cd, &ip, &il, &op, &ol) != static_cast<size_t>(-1) && il == 0;
-    iconv_close(cd);
-    EXPECT_TRUE(ok) << from << " -> " << to;
-    return buf.substr(0, static_cast<size_t>(op - buf.data()));
-}
 
 std::string read_file(const std::string &path) {
     std::ifstream f(path, std::ios::binary);

@@ -14,17 +14,12 @@
 
 #include "oracle.h"
 #include "tq/codeset.h"
+#include "text_oracle.h"
 #include "tq/mbstring.h"
 
 namespace {
 
-std::string unhex(const std::string &h) {
-    std::string out;
-    for (size_t i = 0; i + 1 < h.size(); i += 2) out.push_back(static_cast<char>(std::stoi(h.substr(i, 2), nullptr, 16)));
-    return out;
-}
 
-std::string hexs(const std::string &s) { return hex(reinterpret_cast<const uint8_t *>(s.data()), s.size()); }
 
 // Sends requests to the Python oracle; returns one answer line per request.
 std::vector<std::string> python(const std::vector<std::string> &requests) {
@@ -51,19 +46,6 @@ std::vector<std::string> code_points(const std::string &s) {
     return out;
 }
 
-// Converts with glibc iconv; false when the input is not entirely one valid text.
-bool iconv_convert(const char *to, const char *from, const std::string &in, std::string *out) {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-    std::string buf(in.size() * 8 + 16, '\0');
-    char *ip = const_cast<char *>(in.data()), *op = buf.data();
-    size_t il = in.size(), ol = buf.size();
-    bool ok = iconv(cd, &ip, &il, &op, &ol) != static_cast<size_t>(-1) && il == 0 &&
-              iconv(cd, nullptr, nullptr, &op, &ol) != static_cast<size_t>(-1);
-    iconv_close(cd);
-    if (ok && out) out->assign(buf.data(), static_cast<size_t>(op - buf.data()));
-    return ok;
-}
 
 struct Sample {
     int id;

@@ -177,6 +177,18 @@ class Decl:
         self.value = None          # const
         self.message = None        # message layout: (MessageFamily, Layout)
 
+    def used_members(self):
+        """Every member whose type this declaration uses: struct members,
+        union arms, and the memory type it is held as."""
+        ms = list(self.members)
+        if self.memory is not None:
+            ms.append(Member(self.memory, "", "one"))
+        if self.what == "union":
+            ms += [a for _, a in self.arms if a is not None]
+            if isinstance(self.default, Member):
+                ms.append(self.default)
+        return ms
+
 
 class Parser:
     def __init__(self, text, path):
@@ -608,14 +620,7 @@ class Model:
         optional members pointing to a struct or union (noted in FORWARD)."""
         pos = {d.name: i for i, d in enumerate(decls) if d.what != "const"}
         for i, d in enumerate(decls):
-            ms = list(d.members)
-            if d.memory is not None:
-                ms.append(Member(d.memory, "", "one"))
-            if d.what == "union":
-                ms += [a for _, a in d.arms if a is not None]
-                if isinstance(d.default, Member):
-                    ms.append(d.default)
-            for m in ms:
+            for m in d.used_members():
                 if pos.get(m.type, -1) < i:
                     continue
                 t = self.types[m.type]
@@ -713,14 +718,7 @@ class Model:
             if s != stem:
                 continue
             for d in decls:
-                ms = list(d.members)
-                if d.memory is not None:
-                    ms.append(Member(d.memory, "", "one"))
-                if d.what == "union":
-                    ms += [a for _, a in d.arms if a is not None]
-                    if isinstance(d.default, Member):
-                        ms.append(d.default)
-                for m in ms:
+                for m in d.used_members():
                     o = self.owner.get(m.type)
                     if o and o != stem and o not in out:
                         out.append(o)
