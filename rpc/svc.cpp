@@ -241,6 +241,23 @@ void ensure_cleanup_registered() {
     (void)registered;
 }
 
+RPCState *codec_state(SVCXPRT *xprt) {
+    if (rpc_svc_mode != RPC_SVC_MT_USER) return xprt->xp_state;
+    if (RPCState *own = GetRPCStatePtr()) return own;
+    RPCGlobals *g = GetRPCGlobalsPtr();
+    return g != nullptr && g->inRunLoop ? xprt->xp_state : nullptr;
+}
+
+int run_args_codec(SVCXPRT *xprt, XDR *xdrs, int mode, xdrproc_t codec, void *args) {
+    if (codec == nullptr) return 0;
+    RPCState *saved = xdrs->state;
+    xdrs->state = codec_state(xprt);
+    xdrs->mode = mode;
+    int ok = codec(xdrs, args);
+    xdrs->state = saved;
+    return ok;
+}
+
 void log_detached(RPCState *state, int priority, const char *format, ...) {
     if (state == nullptr || state->syslogHook == nullptr) return;
     char text[TQ_SYSLOG_BUFSIZE];
@@ -408,7 +425,8 @@ int slsvc_getreq_poll(RPCState *state, struct pollfd *fds, int ready) {
                 fdset_clear(state->serverFdset, static_cast<unsigned>(p.fd));
             continue;
         }
-        slsvc_getreq_common(state, p.fd);
+        if (p.revents & POLLOUT) conn_output_ready(state, p.fd);
+        if (p.revents & ~POLLOUT) slsvc_getreq_common(state, p.fd);
     }
     conn_pending_pass(state);
     return i;

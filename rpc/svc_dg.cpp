@@ -238,17 +238,13 @@ int dg_recv(SVCXPRT *xprt, rpc_msg *msg) {
 int dg_stat(SVCXPRT *) { return XPRT_IDLE; }
 
 int dg_getargs(SVCXPRT *xprt, xdrproc_t codec, void *args) {
-    if (codec == nullptr) return 0;
     DgPrivate *p = priv(xprt);
-    p->xdrs.mode = XDR_DECODE;
-    return codec(&p->xdrs, args);
+    return run_args_codec(xprt, &p->xdrs, XDR_DECODE, codec, args);
 }
 
 int dg_freeargs(SVCXPRT *xprt, xdrproc_t codec, void *args) {
-    if (codec == nullptr) return 0;
     DgPrivate *p = priv(xprt);
-    p->xdrs.mode = XDR_FREE;
-    return codec(&p->xdrs, args);
+    return run_args_codec(xprt, &p->xdrs, XDR_FREE, codec, args);
 }
 
 int dg_reply(SVCXPRT *xprt, rpc_msg *msg) {

@@ -200,6 +200,7 @@ SVCXPRT *slsvc_tli_create(RPCState *state, int fd, const struct netconfig *nconf
         break;
     }
     case T_IDLE:
+    case T_DATAXFER:
         if (bindAddress) {
             slrpc_syslog(state, kLogErr, "svc_tli_create: fd already bound");
             return fail();

@@ -6,6 +6,8 @@
 #include <cstdarg>
 #include <cstdint>
 
+#include <poll.h>
+
 #include "tq/auth.h"
 #include "tq/svc.h"
 
@@ -64,12 +66,31 @@ void conn_pending_pass(RPCState *state);
 // 0 a request is waiting, else milliseconds to the next record deadline.
 int conn_pending_wait(RPCState *state);
 
+// Connection transports, before the loop waits on fds (count entries made
+// from the server's descriptor set): connections with queued output ask for
+// POLLOUT as well, and those whose queue is over its bound for POLLOUT only.
+void conn_poll_events(RPCState *state, pollfd *fds, int count);
+// The loop saw POLLOUT (or an error) on connection descriptor fd: sends on
+// what its queue holds.
+void conn_output_ready(RPCState *state, int fd);
+
 // svc_ed_fdset under its mutex.
 void mark_served(int sock);
 void unmark_served(int sock);
 
 // Makes sure slrpc_quit releases the server parts of a state.
 void ensure_cleanup_registered();
+
+// The state a transport's argument codec logs through on the calling
+// thread. In server mode 2 a host thread decodes the arguments of the call
+// it serves: it logs through its own state (the loop thread's log buffer is
+// not its to write), or not at all when it has none. Otherwise, and on the
+// loop's own thread, the transport's state.
+RPCState *codec_state(SVCXPRT *xprt);
+
+// Runs an argument codec of the transport's stream on the calling thread's
+// state (codec_state), in the given mode.
+int run_args_codec(SVCXPRT *xprt, XDR *xdrs, int mode, xdrproc_t codec, void *args);
 
 // Logging from a thread that may not own the state (server mode 2 workers):
 // formats into a buffer of its own and calls the state's syslog hook.

@@ -23,6 +23,7 @@ void slsvc_run(RPCState *state) {
         std::memset(fds, 0, static_cast<size_t>(size) * sizeof(pollfd));
         int count = __rpc_select_to_poll(size, state->serverFdset, fds);
         if (count == 0) break;
+        conn_poll_events(state, fds, count);
         // Without a deadline or a buffered request pending, the wait has no
         // limit; otherwise it ends in time to deal with them.
         int ready = slpoll(state, fds, count, conn_pending_wait(state));

@@ -2,6 +2,9 @@
 // that send half a record or nothing, oversized records, and server mode 2.
 #include <gtest/gtest.h>
 
+#include <mutex>
+
+#include "status_alloc_probe.h"
 #include "svc_harness.h"
 
 using namespace svctest;
@@ -161,6 +164,69 @@ TEST(SvcConnection, ModeTwoServesBufferedCallsAfterDone) {
     workers.join();
     server.stop();
     g_workers = nullptr;
+}
+
+// Log lines by the state they went through.
+std::mutex g_logLock;
+std::vector<std::string> g_loopLog, g_workerLog;
+void loop_log(int, const char *text, void *) {
+    std::lock_guard<std::mutex> hold(g_logLock);
+    g_loopLog.emplace_back(text);
+}
+void worker_log(int, const char *text, void *) {
+    std::lock_guard<std::mutex> hold(g_logLock);
+    g_workerLog.emplace_back(text);
+}
+
+// A string argument whose decoded copy can never be allocated.
+constexpr size_t kUnallocatable = 333333;
+
+// Server mode 2: a host thread with a state of its own that runs out of
+// memory while decoding the arguments logs through its own state, not
+// through the loop thread's.
+TEST(SvcConnection, ModeTwoWorkerLogsThroughItsOwnState) {
+    ModeTwo mode;
+    ASSERT_TRUE(mode.ok());
+    std::mutex m;
+    std::vector<std::thread> threads;
+    static std::vector<std::thread> *workers;
+    static std::mutex *workersLock;
+    workers = &threads;
+    workersLock = &m;
+    ServerThread server([](RPCState *st, SVCXPRT *, SVCXPRT *tcp) {
+        slrpc_set_syslog(st, loop_log);
+        tq_svc_reg(tcp, kProg, 2, [](svc_req *, SVCXPRT *x) {
+            std::lock_guard<std::mutex> hold(*workersLock);
+            workers->emplace_back([x] {
+                RPCState *own = new_state();
+                slrpc_set_syslog(own, worker_log);
+                char *s = nullptr;
+                if (!SVC_GETARGS(x, xdr_wrapstring, &s)) tq_svcerr_decode(x);
+                else tq_svc_sendreply(x, tq_xdr_void, nullptr);
+                SVC_FREEARGS(x, xdr_wrapstring, &s);
+                slsvc_done(nullptr, x);
+                slrpc_quit(own);
+            });
+        }, nullptr);
+    });
+    ASSERT_TRUE(server.running());
+    {
+        alloc_probe::FailSize refuse(kUnallocatable + 1);
+        TcpPeer c(server.tcpPort);
+        ASSERT_TRUE(c.send_record(call_bytes(71, kProg, 2, 2, string_arg(kUnallocatable))));
+        Bytes in;
+        ASSERT_TRUE(c.recv_record(in));
+        EXPECT_EQ(parse_reply(in).acceptStat, 4u);  // garbage arguments
+    }
+    {
+        std::lock_guard<std::mutex> hold(m);
+        for (auto &t : threads) t.join();
+    }
+    server.stop();
+    std::lock_guard<std::mutex> hold(g_logLock);
+    EXPECT_TRUE(g_loopLog.empty()) << g_loopLog.front();
+    ASSERT_EQ(g_workerLog.size(), 1u);
+    EXPECT_NE(g_workerLog[0].find("out of memory"), std::string::npos) << g_workerLog[0];
 }
 
 TEST(SvcConnection, CreationChecksItsEndpoint) {

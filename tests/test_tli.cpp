@@ -281,7 +281,10 @@ TEST_F(Tli, ConnectionOverLoopback) {
     int conn = slt_open(s, "@tcp", 0, nullptr);
     ASSERT_EQ(slt_accept(s, srv, conn, call), 0);
     EXPECT_EQ(port_of(call->addr), port_of(nb));
-    EXPECT_EQ(slt_getstate(s, conn), T_IDLE);
+    // Both ends of the connection report it; the listener stays idle.
+    EXPECT_EQ(slt_getstate(s, conn), T_DATAXFER);
+    EXPECT_EQ(slt_getstate(s, cli), T_DATAXFER);
+    EXPECT_EQ(slt_getstate(s, srv), T_IDLE);
     EXPECT_EQ(int_option(slt_getsock(s, conn), SOL_SOCKET, SO_KEEPALIVE), 1);
     t_info info{};
     ASSERT_EQ(slt_getinfo(s, conn, &info), 0);
