@@ -1,10 +1,11 @@
 // The connection client: calls and replies travel as records of the
 // record-marking stream over a connected TLI descriptor.
+#include <poll.h>
+#include <syslog.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-
-#include <poll.h>
 
 #include "rpc/clnt_internal.h"
 #include "rpc/tli_internal.h"
@@ -68,7 +69,7 @@ int read_vc(void *handle, char *buffer, int length) {
     WaitResult w = wait_for_input(state, &state->vcPollBuffer, p->fd, p->deadlineUs, "read_vc");
     switch (w.kind) {
     case Wait::NoMemory:
-        slrpc_syslog(state, kLogErr, "%s : %s", "read_vc", "out of memory");
+        slrpc_syslog(state, LOG_ERR, "%s : %s", "read_vc", "out of memory");
         set_error(p->err, RPC_SYSTEMERROR, ENOMEM, 0);
         return -1;
     case Wait::TimedOut:
@@ -336,7 +337,7 @@ CLIENT *slclnt_vc_create(RPCState *state, int fd, const struct netbuf *svcaddr, 
         int err = errno ? errno : ENOMEM;
         std::free(client);
         std::free(p);
-        slrpc_syslog(state, kLogErr, "%s : %s", "clnt_vc_create", "out of memory");
+        slrpc_syslog(state, LOG_ERR, "%s : %s", "clnt_vc_create", "out of memory");
         set_create_error(state, RPC_SYSTEMERROR, err, 0);
         return nullptr;
     }

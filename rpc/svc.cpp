@@ -3,6 +3,8 @@
 // the request service under the loop.
 #include "tq/svc.h"
 
+#include <syslog.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -379,7 +381,7 @@ void slsvc_getreq_common(RPCState *state, int fd) {
     if (state == nullptr) return;
     SVCXPRT *xprt = lookup(state, fd);
     if (xprt == nullptr) {
-        slrpc_syslog(state, 3, "svc_getreqset: No transport handle for fd %d", fd);
+        slrpc_syslog(state, LOG_ERR, "svc_getreqset: No transport handle for fd %d", fd);
         return;
     }
     RequestArea spare;  // for a transport not made by this runtime

@@ -20,9 +20,10 @@
 // makes no progress for the record deadline drops it.
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <syslog.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -431,7 +432,7 @@ SVCXPRT *make_conn(RPCState *state, int fd, int servtype, unsigned int sendSize,
                    unsigned int recvSize, const char *netid, uint32_t flags, const netbuf *peer) {
     int sock = slt_getsock(state, fd);
     if (sock < 0) {
-        slrpc_syslog(state, 3, "svc_vc_create: %s", "no connection on the descriptor");
+        slrpc_syslog(state, LOG_ERR, "svc_vc_create: %s", "no connection on the descriptor");
         return nullptr;
     }
     auto *xprt = static_cast<SVCXPRT *>(std::calloc(1, sizeof(SVCXPRT)));
@@ -440,7 +441,7 @@ SVCXPRT *make_conn(RPCState *state, int fd, int servtype, unsigned int sendSize,
     char *raddr = static_cast<char *>(std::calloc(1, kAddrSize));
     char *id = netid ? strdup(netid) : nullptr;
     if (!xprt || !c || !laddr || !raddr || (netid && !id)) {
-        slrpc_syslog(state, 3, "svc_vc_create: %s", "out of memory");
+        slrpc_syslog(state, LOG_ERR, "svc_vc_create: %s", "out of memory");
         std::free(xprt);
         std::free(c);
         std::free(laddr);
@@ -492,17 +493,17 @@ bool connection_sizes(RPCState *state, int fd, unsigned int *sendSize, unsigned 
                       int *servtype) {
     t_info info;
     if (slt_getinfo(state, fd, &info) != 0) {
-        slrpc_syslog(state, 3, "svc_vc_create: %s", "could not get transport information");
+        slrpc_syslog(state, LOG_ERR, "svc_vc_create: %s", "could not get transport information");
         return false;
     }
     if (info.servtype != T_COTS && info.servtype != T_COTS_ORD) {
-        slrpc_syslog(state, 3, "svc_vc_create: %s", "transport is not connection oriented");
+        slrpc_syslog(state, LOG_ERR, "svc_vc_create: %s", "transport is not connection oriented");
         return false;
     }
     *sendSize = __rpc_get_t_size(*sendSize, info.tsdu);
     *recvSize = __rpc_get_t_size(*recvSize, info.tsdu);
     if (*sendSize == 0 || *recvSize == 0) {
-        slrpc_syslog(state, 3, "svc_vc_create: %s", " transport does not support data transfer");
+        slrpc_syslog(state, LOG_ERR, "svc_vc_create: %s", " transport does not support data transfer");
         return false;
     }
     *servtype = static_cast<int>(info.servtype);
@@ -525,7 +526,7 @@ int rendezvous_recv(SVCXPRT *xprt, rpc_msg *) {
     int nfd = slt_open(state, "@tcp", O_RDWR, nullptr);
     if (nfd < 0) {
         refuse_pending(r->common.sock);
-        slrpc_syslog(state, 3, "svc_vc_rendezvous: %s", "no descriptor for a new connection");
+        slrpc_syslog(state, LOG_ERR, "svc_vc_rendezvous: %s", "no descriptor for a new connection");
         return 0;
     }
     char peer[kAddrSize] = {};
@@ -682,14 +683,14 @@ SVCXPRT *slsvc_vc_create(RPCState *state, int fd, unsigned int sendSize, unsigne
     if (!connection_sizes(state, fd, &sendSize, &recvSize, &servtype)) return nullptr;
     int sock = slt_getsock(state, fd);
     if (sock < 0) {
-        slrpc_syslog(state, 3, "svc_vc_create: %s", "transport is not bound");
+        slrpc_syslog(state, LOG_ERR, "svc_vc_create: %s", "transport is not bound");
         return nullptr;
     }
     auto *xprt = static_cast<SVCXPRT *>(std::calloc(1, sizeof(SVCXPRT)));
     auto *r = static_cast<RendezvousPrivate *>(std::calloc(1, sizeof(RendezvousPrivate)));
     char *laddr = static_cast<char *>(std::calloc(1, kAddrSize));
     if (!xprt || !r || !laddr) {
-        slrpc_syslog(state, 3, "svc_vc_create: %s", "out of memory");
+        slrpc_syslog(state, LOG_ERR, "svc_vc_create: %s", "out of memory");
         std::free(xprt);
         std::free(r);
         std::free(laddr);

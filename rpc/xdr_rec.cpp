@@ -1,5 +1,7 @@
 // The record-marking stream: output buffered into fragments, input read
 // across fragment boundaries, over the creator's read and write functions.
+#include <syslog.h>
+
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -356,7 +358,7 @@ int slxdrrec_create(RPCState *state, XDR *xdrs, unsigned int sendSize, unsigned 
     if (r != nullptr && send != 0 && recv != 0)
         buffer = static_cast<char *>(std::malloc(uint64_t{send} + recv + 4));
     if (buffer == nullptr) {
-        if (state) slrpc_syslog(state, 3, "xdrrec_create: out of memory");
+        if (state) slrpc_syslog(state, LOG_ERR, "xdrrec_create: out of memory");
         std::free(r);
         return 0;
     }

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "loopback.h"
 #include "tq/rpcstate.h"
 #include "tq/svc.h"
 #include "tq/tli.h"
@@ -109,13 +110,8 @@ inline Reply parse_reply(const Bytes &b) {
     return r;
 }
 
-inline sockaddr_in loopback(uint16_t port) {
-    sockaddr_in sin{};
-    sin.sin_family = AF_INET;
-    sin.sin_port = htons(port);
-    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return sin;
-}
+using tqtest::connect_retrying;
+using tqtest::loopback;
 
 inline bool wait_readable(int sock, int ms) {
     pollfd p{sock, POLLIN, 0};
@@ -162,7 +158,7 @@ public:
     explicit TcpPeer(uint16_t port) {
         sock_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in to = loopback(port);
-        connected_ = ::connect(sock_, reinterpret_cast<sockaddr *>(&to), sizeof to) == 0;
+        connected_ = connect_retrying(sock_, to) == 0;
     }
     ~TcpPeer() { ::close(sock_); }
     TcpPeer(const TcpPeer &) = delete;

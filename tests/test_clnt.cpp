@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include "loopback.h"
+
 #include "tq/clnt.h"
 #include "tq/netconfig.h"
 #include "tq/rpcstate.h"
@@ -55,13 +57,7 @@ int xdr_none(XDR *x, void *p) { return tq_xdr_void(x, p); }
 
 timeval secs(long s, long us = 0) { return timeval{s, us}; }
 
-sockaddr_in loopback(uint16_t port) {
-    sockaddr_in sin{};
-    sin.sin_family = AF_INET;
-    sin.sin_port = htons(port);
-    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return sin;
-}
+using tqtest::loopback;
 
 // --- The libtirpc peer ------------------------------------------------------
 

@@ -147,7 +147,7 @@ int connect_to(uint16_t port) {
     int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in to = loopback(port);
     if (s < 0) return -1;
-    if (::connect(s, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) {
+    if (connect_retrying(s, to) != 0) {
         ::close(s);
         return -1;
     }

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../loopback.h"
 #include "tq/rpcstate.h"
 #include "tq/svc.h"
 #include "tq/tli.h"
@@ -90,13 +91,7 @@ void dispatch(svc_req *r, SVCXPRT *x) {
 void *alloc_hook(size_t n, void *) { return n ? std::malloc(n) : nullptr; }
 void free_hook(void *p, void *) { std::free(p); }
 
-sockaddr_in loopback(uint16_t port) {
-    sockaddr_in sin{};
-    sin.sin_family = AF_INET;
-    sin.sin_port = htons(port);
-    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return sin;
-}
+using tqtest::loopback;
 
 int open_bound(RPCState *st, const char *device) {
     int fd = slt_open(st, device, 0, nullptr);
@@ -157,7 +152,8 @@ void as_datagram(Server &s, const uint8_t *data, size_t size) {
 void as_connection(Server &s, const uint8_t *data, size_t size) {
     int c = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in to = loopback(static_cast<uint16_t>(s.tcp->xp_port));
-    if (connect(c, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) std::abort();
+    // A time-out signal of the fuzzer may interrupt the connect.
+    if (tqtest::connect_retrying(c, to) != 0) std::abort();
     // The rendezvous accepts the connection into the lowest free descriptor.
     slsvc_getreq_common(s.state, s.tcp->xp_fd);
     int conn = -1;
