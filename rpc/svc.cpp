@@ -150,8 +150,9 @@ int socket_of_xprt(SVCXPRT *xprt) {
     return slt_getsock(xprt->xp_state, xprt->xp_fd);
 }
 
-// Hands the call to the callout's procedure; in server mode 2 on the
-// transport dup gives, a connection being set aside until slsvc_done.
+// Hands the call to the callout's procedure; when host threads serve calls
+// (RPC_SVC_MT_USER) on the transport dup gives, a connection being set aside
+// until slsvc_done.
 void call_out(const Callout *c, svc_req *r, SVCXPRT *xprt) {
     if (rpc_svc_mode != RPC_SVC_MT_USER) {
         c->dispatch(r, xprt);

@@ -281,7 +281,7 @@ void dg_destroy(SVCXPRT *xprt) {
     release_handle(xprt);
 }
 
-// A copy for a host thread (server mode 2): its own private record and I/O
+// A copy for a host thread (RPC_SVC_MT_USER): its own private record and I/O
 // buffer with the call's bytes, its own caller address and request, its
 // stream where the decoding of the original stands, no cache.
 SVCXPRT *dg_dup(svc_req *request, SVCXPRT *xprt) {

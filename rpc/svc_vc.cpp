@@ -282,9 +282,10 @@ bool flush_queue(ConnPrivate *c) {
     return !c->dead;
 }
 
-// Gathered write function of the record stream: one non-blocking send of
-// the record, the rest queued. In server mode 2 a host thread writes here,
-// so it uses the socket, not the loop thread's TLI table.
+// Gathered write function of the record stream: one non-blocking send of the
+// record, the rest queued. When host threads serve calls (RPC_SVC_MT_USER) a
+// host thread writes here, so it uses the socket, not the loop thread's TLI
+// table.
 int conn_writev(void *handle, const iovec *pieces, int count) {
     auto *c = static_cast<ConnPrivate *>(handle);
     if (c->dead || count < 0) return -1;
@@ -353,8 +354,11 @@ int conn_recv(SVCXPRT *xprt, rpc_msg *msg) {
     return 1;
 }
 
+// The loop's thread asks this after each call it served itself, so that a
+// reply left queued is looked after by the loop.
 int conn_stat(SVCXPRT *xprt) {
     ConnPrivate *c = conn(xprt);
+    update_pending(xprt);
     if (c->dead) return XPRT_DIED;
     return c->readyRecords > 0 && !blocked(c) ? XPRT_MOREREQS : XPRT_IDLE;
 }

@@ -294,7 +294,7 @@ inline void echo_serve(svc_req *r, SVCXPRT *x) {
 
 inline void echo_dispatch(svc_req *r, SVCXPRT *x) {
     echo_serve(r, x);
-    slsvc_done(nullptr, x);  // releases a datagram copy in server mode 2
+    slsvc_done(nullptr, x);  // releases a datagram copy when host threads serve calls (RPC_SVC_MT_USER)
 }
 
 // Set by the thread that stops a server before it sends the stop call, read
@@ -310,7 +310,7 @@ inline void stop_dispatch(svc_req *, SVCXPRT *x) {
     slsvc_done(nullptr, x);
 }
 
-// Server mode 2 for the life of the guard.
+// RPC_SVC_MT_USER for the life of the guard.
 class ModeTwo {
 public:
     ModeTwo() {
@@ -327,8 +327,8 @@ private:
     bool ok_ = false;
 };
 
-// Server mode 2 dispatch: each request goes to a thread of its own, which
-// waits until `expected` requests were dispatched, then answers it as
+// Dispatch under RPC_SVC_MT_USER: each request goes to a thread of its own,
+// which waits until `expected` requests were dispatched, then answers it as
 // echo_serve does and calls slsvc_done.
 class Workers {
 public:

@@ -1,5 +1,6 @@
 // The connection server transports: records that arrive in pieces, clients
-// that send half a record or nothing, oversized records, and server mode 2.
+// that send half a record or nothing, oversized records, and host threads
+// serving calls (RPC_SVC_MT_USER).
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -114,8 +115,9 @@ TEST(SvcConnection, UndecodableRecordIsSkipped) {
     EXPECT_EQ(r.xid, 71u);
 }
 
-// Server mode 2: while a host thread serves one connection the loop serves
-// the other; each client gets its own reply.
+// With host threads serving calls (RPC_SVC_MT_USER): while a host thread
+// serves one connection the loop serves the other; each client gets its own
+// reply.
 TEST(SvcConnection, ModeTwoWorkersServeTwoConnections) {
     Workers workers;
     g_workers = &workers;
@@ -140,9 +142,9 @@ TEST(SvcConnection, ModeTwoWorkersServeTwoConnections) {
     g_workers = nullptr;
 }
 
-// Server mode 2: calls that arrived together are served one after another,
-// the second once the host thread is done with the first, although the
-// socket has nothing more to read by then.
+// With host threads serving calls (RPC_SVC_MT_USER): calls that arrived
+// together are served one after another, the second once the host thread is
+// done with the first, although the socket has nothing more to read by then.
 TEST(SvcConnection, ModeTwoServesBufferedCallsAfterDone) {
     Workers workers;
     g_workers = &workers;
@@ -181,9 +183,9 @@ void worker_log(int, const char *text, void *) {
 // A string argument whose decoded copy can never be allocated.
 constexpr size_t kUnallocatable = 333333;
 
-// Server mode 2: a host thread with a state of its own that runs out of
-// memory while decoding the arguments logs through its own state, not
-// through the loop thread's.
+// With host threads serving calls (RPC_SVC_MT_USER): a host thread with a
+// state of its own that runs out of memory while decoding the arguments logs
+// through its own state, not through the loop thread's.
 TEST(SvcConnection, ModeTwoWorkerLogsThroughItsOwnState) {
     ModeTwo mode;
     ASSERT_TRUE(mode.ok());
