@@ -28,14 +28,6 @@ constexpr unsigned kFragmentBody = 64 * 1024 - 4;
 unsigned body(unsigned header, unsigned size) { return header + (size ? 4 + size : 0); }
 unsigned on_tcp(unsigned n) { return n + 4 * ((n + kFragmentBody - 1) / kFragmentBody); }
 
-sockaddr_in address(const char *host, unsigned port) {
-    sockaddr_in sin{};
-    sin.sin_family = AF_INET;
-    sin.sin_port = htons(static_cast<uint16_t>(port));
-    inet_pton(AF_INET, host, &sin.sin_addr);
-    return sin;
-}
-
 bool wait_in(int s) {
     pollfd p{s, POLLIN, 0};
     return ::poll(&p, 1, -1) == 1;
@@ -146,8 +138,4 @@ int run_client(const Args &a) {
 
 }  // namespace
 
-int main(int argc, char **argv) {
-    Args a;
-    if (!parse_args(argc, argv, a)) return 2;
-    return a.server ? serve() : run_client(a);
-}
+int main(int argc, char **argv) { return run_main(argc, argv, serve, run_client); }

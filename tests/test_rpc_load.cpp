@@ -66,6 +66,10 @@ void load_dispatch(svc_req *r, SVCXPRT *x) {
     slsvc_done(nullptr, x);
 }
 
+void register_load(RPCState *, SVCXPRT *, SVCXPRT *tcp) {
+    tq_svc_reg(tcp, kLoadProg, kLoadVers, load_dispatch, nullptr);
+}
+
 int open_fds() {
     int n = 0;
     DIR *d = ::opendir("/proc/self/fd");
@@ -458,9 +462,7 @@ TEST_F(RpcLoad, ThousandClientsAmongFaultyPeers) {
     if (rl.rlim_cur < 2 * (kRawClients + kSilent + kTrickled + 64))
         GTEST_SKIP() << "descriptor limit " << rl.rlim_cur << " too low";
 
-    ServerThread server([](RPCState *, SVCXPRT *, SVCXPRT *tcp) {
-        tq_svc_reg(tcp, kLoadProg, kLoadVers, load_dispatch, nullptr);
-    });
+    ServerThread server(register_load);
     ASSERT_TRUE(server.running());
     const uint16_t port = server.tcpPort;
     const int fdsListening = open_fds();
@@ -590,9 +592,7 @@ int64_t stuck_client_round(uint16_t port) {
 // at once; when it has gone the server's descriptors are back where they
 // started, and a second round leaves the heap where the first did.
 TEST_F(RpcLoad, ClientThatNeverReadsHoldsNoOneUp) {
-    ServerThread server([](RPCState *, SVCXPRT *, SVCXPRT *tcp) {
-        tq_svc_reg(tcp, kLoadProg, kLoadVers, load_dispatch, nullptr);
-    });
+    ServerThread server(register_load);
     ASSERT_TRUE(server.running());
     const uint16_t port = server.tcpPort;
     const int fdsListening = open_fds();

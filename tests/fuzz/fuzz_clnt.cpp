@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "../loopback.h"
+#include "fuzz_support.h"
 #include "tq/clnt.h"
 #include "tq/rpcstate.h"
 #include "tq/tli.h"
@@ -25,15 +26,11 @@
 
 namespace {
 
+using fuzzsupport::check;
+using fuzzsupport::new_state;
+
 constexpr uint32_t kProg = 0x20005AFD;
 constexpr uint32_t kVers = 1;
-
-void check(bool ok) {
-    if (!ok) std::abort();
-}
-
-void *alloc_hook(size_t n, void *) { return n ? std::malloc(n) : nullptr; }
-void free_hook(void *p, void *) { std::free(p); }
 
 struct Results {
     unsigned number;
@@ -84,10 +81,7 @@ struct Setup {
 Setup &setup() {
     static Setup s = [] {
         Setup v{};
-        TQRPCInit();
-        v.state = slrpc_init(nullptr, alloc_hook, free_hook, nullptr, nullptr, nullptr, nullptr,
-                             nullptr, nullptr, nullptr, nullptr);
-        check(v.state != nullptr);
+        v.state = new_state();
         socklen_t len = sizeof v.serverAt;
         v.server = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
         v.serverAt = tqtest::loopback(0);
@@ -154,7 +148,8 @@ void over_connection(Setup &s, uint8_t flags, xdrproc_t codec, std::vector<uint8
     int fd = slt_open(s.state, "@tcp", 0, nullptr);
     check(fd >= 0 && slt_bind(s.state, fd, nullptr, nullptr) == 0);
     netbuf to{sizeof s.listenerAt, sizeof s.listenerAt, reinterpret_cast<char *>(&s.listenerAt)};
-    CLIENT *c = slclnt_vc_create(s.state, fd, &to, kProg, kVers, 0, 0);
+    // Small record buffers: replies longer than one buffer are read in parts.
+    CLIENT *c = slclnt_vc_create(s.state, fd, &to, kProg, kVers, 4096, 4096);
     check(c != nullptr);
     CLNT_CONTROL(c, CLSET_FD_CLOSE, nullptr);
     int peer = accept(s.listener, nullptr, nullptr);

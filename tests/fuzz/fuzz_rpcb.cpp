@@ -2,20 +2,20 @@
 // picks the reply's codec, the rest is the reply body on a memory stream.
 // Whatever decodes must encode again, the encoding must decode to a value
 // that encodes to the same bytes (pad bytes and text after a NUL do not
-// survive the first round), and free mode must release all of it.
+// survive the first round, and a remote call's results length is set to
+// that of its results), and free mode must release all of it.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "tq/rpcb.h"
 #include "tq/xdr.h"
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) std::abort();
-}
+using fuzzsupport::check;
 
 int u_int_codec(XDR *x, void *p) { return tq_xdr_u_int(x, static_cast<unsigned *>(p)); }
 
@@ -86,6 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (ok) {
         unsigned used = in.ops->getpos(&in);
         check(used <= body.size());
+        // The results' length is the caller's to give when encoding: the
+        // four bytes of the results codec here.
+        r.callres.resultslen = r.pcallres.resultslen = 4;
         std::vector<char> first = encode(codec, &r, used);
         Reply again{};
         XDR back;

@@ -15,12 +15,16 @@
 #include <cstring>
 
 #include "../loopback.h"
+#include "fuzz_support.h"
 #include "tq/rpcstate.h"
 #include "tq/svc.h"
 #include "tq/tli.h"
 #include "tq/xdr.h"
 
 namespace {
+
+using fuzzsupport::check;
+using fuzzsupport::new_state;
 
 constexpr uint32_t kProg = 0x20005AFE;
 
@@ -88,9 +92,6 @@ void dispatch(svc_req *r, SVCXPRT *x) {
     tq_svc_sendreply(x, reinterpret_cast<xdrproc_t>(tq_xdr_u_int), &out);
 }
 
-void *alloc_hook(size_t n, void *) { return n ? std::malloc(n) : nullptr; }
-void free_hook(void *p, void *) { std::free(p); }
-
 using tqtest::loopback;
 
 int open_bound(RPCState *st, const char *device) {
@@ -113,9 +114,7 @@ struct Server {
 Server &server() {
     static Server s = [] {
         Server v{};
-        TQRPCInit();
-        v.state = slrpc_init(nullptr, alloc_hook, free_hook, nullptr, nullptr, nullptr, nullptr,
-                             nullptr, nullptr, nullptr, nullptr);
+        v.state = new_state();
         v.udp = slsvc_dg_create(v.state, open_bound(v.state, "@udp"), 2048, 2048);
         v.tcp = slsvc_vc_create(v.state, open_bound(v.state, "@tcp"), 0, 0);
         if (!v.udp || !v.tcp) std::abort();

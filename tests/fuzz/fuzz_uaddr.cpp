@@ -9,18 +9,15 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz_support.h"
 #include "tq/netconfig.h"
 #include "tq/rpcstate.h"
 #include "tq/tli.h"
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) std::abort();
-}
-
-void *alloc_hook(size_t n, void *) { return n ? std::malloc(n) : nullptr; }
-void free_hook(void *p, void *) { std::free(p); }
+using fuzzsupport::check;
+using fuzzsupport::new_state;
 
 struct Setup {
     RPCState *state;
@@ -30,9 +27,7 @@ struct Setup {
 Setup &setup() {
     static Setup s = [] {
         Setup v{};
-        TQRPCInit();
-        v.state = slrpc_init(nullptr, alloc_hook, free_hook, nullptr, nullptr, nullptr, nullptr,
-                             nullptr, nullptr, nullptr, nullptr);
+        v.state = new_state();
         v.entries[0] = slgetnetconfigent(v.state, "udp");
         v.entries[1] = slgetnetconfigent(v.state, "tcp");
         if (!v.state || !v.entries[0] || !v.entries[1]) std::abort();

@@ -9,14 +9,13 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "tq/xdr.h"
 #include "tq/xdr_rec.h"
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) std::abort();
-}
+using fuzzsupport::check;
 
 struct Input {
     const uint8_t *data;
