@@ -66,7 +66,9 @@ for line in open(sys.argv[1]):
     if case not in order:
         order.append(case)
     runs.setdefault((pair, case), []).append(None if f[2] == "failed" else (float(f[3]), float(f[4]), float(f[5])))
-# Medians per figure; a pairing with any failed run counts as failed.
+# Medians per figure; a pairing with any failed run counts as failed. The
+# ratios are medians of per-round ratios: each round's runs are close in time,
+# so that a load that comes and goes on the machine touches both sides alike.
 rows = {k: None if None in v else tuple(statistics.median(r[i] for r in v) for i in range(3))
         for k, v in runs.items()}
 pairs = [("tq-tq", "libtq -> libtq"), ("tq-tirpc", "libtq -> libtirpc"),
@@ -74,21 +76,24 @@ pairs = [("tq-tq", "libtq -> libtq"), ("tq-tirpc", "libtq -> libtirpc"),
          ("floor", "raw sockets")]
 print(f"{'case':16} {'client -> server':22} {'calls/s':>9} {'p50 us':>8} {'p99 us':>8}"
       f" {'x calls/s':>9} {'x p99':>7} {'/floor':>7} {'p99/floor':>9}")
-def ratio(a, b, width):
-    return f"{a / b:{width}.2f}" if b else f"{'-':>{width}}"
+def ratio(key, base, case, field, width):
+    a, b = runs.get((key, case)), runs.get((base, case))
+    if not a or not b or None in a or None in b:
+        return f"{'-':>{width}}"
+    n = min(len(a), len(b))
+    return f"{statistics.median(a[i][field] / b[i][field] for i in range(n)):{width}.2f}"
 for case in order:
-    base = rows.get(("tirpc-tirpc", case))
-    floor = rows.get(("floor", case))
     for key, label in pairs:
         r = rows.get((key, case))
         if r is None:
             print(f"{case:16} {label:22} {'failed':>9}")
             continue
         print(f"{case:16} {label:22} {r[0]:9.0f} {r[1]:8.1f} {r[2]:8.1f}"
-              f" {ratio(r[0], base[0] if base else 0, 9)} {ratio(r[2], base[2] if base else 0, 7)}"
-              f" {ratio(r[0], floor[0] if floor else 0, 7)} {ratio(r[2], floor[2] if floor else 0, 9)}")
+              f" {ratio(key, 'tirpc-tirpc', case, 0, 9)} {ratio(key, 'tirpc-tirpc', case, 2, 7)}"
+              f" {ratio(key, 'floor', case, 0, 7)} {ratio(key, 'floor', case, 2, 9)}")
     print()
 print("x calls/s, x p99: against libtirpc -> libtirpc (calls/s above 1 is faster, p99 below 1 is better);")
-print("/floor, p99/floor: calls/s and p99 against raw sockets carrying the same bytes.")
+print("/floor, p99/floor: calls/s and p99 against raw sockets carrying the same bytes;")
+print("all ratios are medians of the per-round ratios.")
 print("UDP echo carries 8 KiB: 64 KiB does not fit the 8800-byte datagram buffers of the libtirpc side.")
 PY
