@@ -231,6 +231,81 @@ TEST(SvcConnection, ModeTwoWorkerLogsThroughItsOwnState) {
     EXPECT_NE(g_workerLog[0].find("out of memory"), std::string::npos) << g_workerLog[0];
 }
 
+// With host threads serving calls, a reply larger than the socket takes at
+// once is left queued by the host thread and sent on by the loop once the
+// thread is done; a second call on the connection is served after it.
+TEST(SvcConnection, ModeTwoReplyLeftQueuedIsSentByTheLoop) {
+    ModeTwo mode;
+    ASSERT_TRUE(mode.ok());
+    std::mutex m;
+    std::vector<std::thread> threads;
+    static std::vector<std::thread> *workers;
+    static std::mutex *workersLock;
+    workers = &threads;
+    workersLock = &m;
+    ServerThread server([](RPCState *, SVCXPRT *, SVCXPRT *tcp) {
+        tq_svc_reg(tcp, kProg, 2, [](svc_req *, SVCXPRT *x) {
+            std::lock_guard<std::mutex> hold(*workersLock);
+            workers->emplace_back([x] {
+                char *s = nullptr;
+                if (!SVC_GETARGS(x, xdr_wrapstring, &s)) tq_svcerr_decode(x);
+                else tq_svc_sendreply(x, reinterpret_cast<xdrproc_t>(xdr_wrapstring), &s);
+                SVC_FREEARGS(x, xdr_wrapstring, &s);
+                slsvc_done(nullptr, x);
+            });
+        }, nullptr);
+    });
+    ASSERT_TRUE(server.running());
+    // A small receive buffer: the reply cannot leave in one send.
+    int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+    int small = 4096;
+    ::setsockopt(sock, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    ASSERT_EQ(connect_retrying(sock, loopback(server.tcpPort)), 0);
+    const size_t kLength = 3 * 1024 * 1024;
+    for (uint32_t xid : {61u, 62u}) {
+        Bytes call = TcpPeer::record(call_bytes(xid, kProg, 2, 1, string_arg(kLength, 'q')));
+        ASSERT_EQ(::send(sock, call.data(), call.size(), MSG_NOSIGNAL), static_cast<ssize_t>(call.size()));
+        Bytes reply;
+        uint8_t buf[65536];
+        size_t want = 0;
+        while (want == 0 || reply.size() < want) {
+            ASSERT_TRUE(wait_readable(sock, kReplyWaitMs));
+            ssize_t n = ::recv(sock, buf, sizeof buf, 0);
+            ASSERT_GT(n, 0);
+            reply.insert(reply.end(), buf, buf + n);
+            // One fragment header per record buffer: read up to the last one.
+            size_t at = 0;
+            want = 0;
+            while (reply.size() >= at + 4) {
+                uint32_t h = get32(reply, at);
+                at += 4 + (h & 0x7fffffffu);
+                if (h & 0x80000000u) {
+                    want = at;
+                    break;
+                }
+            }
+        }
+        EXPECT_EQ(reply.size(), want);
+        // The record's fragments joined: the reply header, then the string.
+        Bytes body;
+        for (size_t at = 0; at < reply.size();) {
+            uint32_t h = get32(reply, at);
+            body.insert(body.end(), reply.begin() + static_cast<long>(at + 4),
+                        reply.begin() + static_cast<long>(at + 4 + (h & 0x7fffffffu)));
+            at += 4 + (h & 0x7fffffffu);
+        }
+        Reply r = parse_reply(body);
+        EXPECT_EQ(r.xid, xid);
+        EXPECT_TRUE(r.results == string_arg(kLength, 'q'));
+    }
+    ::close(sock);
+    {
+        std::lock_guard<std::mutex> hold(m);
+        for (auto &t : threads) t.join();
+    }
+    server.stop();
+}
+
 TEST(SvcConnection, CreationChecksItsEndpoint) {
     RPCState *st = new_state();
     int udp = open_bound(st, "@udp");
