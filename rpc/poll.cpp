@@ -22,7 +22,6 @@ constexpr short kWatched = POLLIN | POLLRDNORM | POLLRDBAND;
 // What select(2) counts as readable: data, end of stream, reset, error.
 constexpr short kReadySet = POLLIN | POLLRDNORM | POLLRDBAND | POLLHUP | POLLERR;
 constexpr short kRequestedBySelect = POLLIN | POLLPRI | POLLRDNORM | POLLRDBAND;
-constexpr short kReadRequests = POLLIN | POLLPRI | POLLRDNORM | POLLRDBAND;
 // What ends a wait for output: room, or a failed or closed connection.
 constexpr short kWritableSet = POLLOUT | POLLERR | POLLHUP;
 constexpr int kSmallCount = 64;
@@ -38,7 +37,7 @@ bool skipped(const RPCGlobals *g, int sock) {
 // Reading is watched unless the entry asks for output alone.
 short watched(short requested) {
     bool output = (requested & POLLOUT) != 0;
-    bool input = (requested & kReadRequests) != 0 || !output;
+    bool input = (requested & kRequestedBySelect) != 0 || !output;
     return static_cast<short>((input ? kWatched : 0) | (output ? POLLOUT : 0));
 }
 
