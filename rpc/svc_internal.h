@@ -3,6 +3,7 @@
 // between the loop and the connection transports.
 #pragma once
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 
@@ -50,6 +51,9 @@ struct XprtTable {
     int size;                   // entries: rpc_fd_setsize + 1 when made
     int pendingConns;           // connections holding a partial or an unserved record
     SVCXPRT **entries;
+    // slsvc_run serves the state: its loop sends queued replies on. Host
+    // threads serving calls read it, hence atomic.
+    std::atomic<bool> runLoop;
 };
 
 // The table, made on first use when create is set (null when memory runs

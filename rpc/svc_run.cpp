@@ -17,6 +17,8 @@ void slsvc_run(RPCState *state) {
     const int size = rpc_fd_setsize;
     auto *fds = static_cast<pollfd *>(std::calloc(static_cast<size_t>(size), sizeof(pollfd)));
     if (fds == nullptr) return;
+    XprtTable *table = table_of(state, true);
+    if (table != nullptr) table->runLoop = true;
     for (;;) {
         // Entries past this round's count must not carry an earlier round's
         // events into slsvc_getreq_poll.
@@ -32,6 +34,7 @@ void slsvc_run(RPCState *state) {
         else if (ready == 0)
             conn_pending_pass(state);
     }
+    if (table != nullptr) table->runLoop = false;
     std::free(fds);
 }
 

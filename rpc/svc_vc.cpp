@@ -68,6 +68,7 @@ struct RendezvousPrivate {
 
 struct ConnPrivate {
     XprtCommon common;
+    RPCState *state;            // the transport's
     XDR xdrs;                   // record stream over the gathered input and the socket
     uint32_t xid;               // of the current call
     char verfArea[MAX_AUTH_BYTES];
@@ -282,10 +283,33 @@ bool flush_queue(ConnPrivate *c) {
     return !c->dead;
 }
 
+// Whether slsvc_run serves the connection's state: its loop waits for the
+// socket to drain and sends queued output on. A loop of the host's own may
+// not ask for POLLOUT.
+bool run_loop_sends(const ConnPrivate *c) {
+    XprtTable *t = table_of(c->state, false);
+    return t != nullptr && t->runLoop.load();
+}
+
+// Sends the whole queue, waiting as the socket drains, for at most the
+// record deadline; false (the connection dead) when it cannot.
+bool flush_waiting(ConnPrivate *c) {
+    int64_t deadline = now_ms() + kRecordDeadlineMs;
+    while (flush_queue(c) && queued(c) > 0) {
+        int64_t left = deadline - now_ms();
+        pollfd p{c->common.sock, POLLOUT, 0};
+        int n = left > 0 ? ::poll(&p, 1, static_cast<int>(left)) : 0;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) c->dead = true;
+    }
+    return !c->dead;
+}
+
 // Gathered write function of the record stream: one non-blocking send of the
-// record, the rest queued. When host threads serve calls (RPC_SVC_MT_USER) a
-// host thread writes here, so it uses the socket, not the loop thread's TLI
-// table.
+// record, the rest queued; under a loop of the host's own the queue is sent
+// before the reply returns. When host threads serve calls (RPC_SVC_MT_USER)
+// a host thread writes here, so it uses the socket, not the loop thread's
+// TLI table.
 int conn_writev(void *handle, const iovec *pieces, int count) {
     auto *c = static_cast<ConnPrivate *>(handle);
     if (c->dead || count < 0) return -1;
@@ -319,6 +343,7 @@ int conn_writev(void *handle, const iovec *pieces, int count) {
         }
         skip = 0;
     }
+    if (queued(c) > 0 && !run_loop_sends(c) && !flush_waiting(c)) return -1;
     return total > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(total);
 }
 
@@ -465,6 +490,7 @@ SVCXPRT *make_conn(RPCState *state, int fd, int servtype, unsigned int sendSize,
     xdrrec_set_gathered_write(&c->xdrs, conn_writev);
     c->common.servtype = servtype;
     c->common.sock = sock;
+    c->state = state;
     c->outBound = kQueuedRecords * sendSize;
 
     // A reply the socket takes in parts would otherwise have its last part

@@ -231,6 +231,37 @@ TEST(SvcConnection, ModeTwoWorkerLogsThroughItsOwnState) {
     EXPECT_NE(g_workerLog[0].find("out of memory"), std::string::npos) << g_workerLog[0];
 }
 
+// More than a loopback socket's largest send buffer (4 MiB) holds.
+constexpr size_t kLargeReply = 10 * 1024 * 1024;
+
+void echo_text(svc_req *, SVCXPRT *x) {
+    char *s = nullptr;
+    if (!SVC_GETARGS(x, xdr_wrapstring, &s)) tq_svcerr_decode(x);
+    else tq_svc_sendreply(x, reinterpret_cast<xdrproc_t>(xdr_wrapstring), &s);
+    SVC_FREEARGS(x, xdr_wrapstring, &s);
+}
+
+// Reads one reply record whole from sock and joins its fragments.
+bool read_reply(int sock, Bytes &body) {
+    Bytes in;
+    uint8_t buf[65536];
+    body.clear();
+    size_t at = 0;
+    for (;;) {
+        while (in.size() >= at + 4 && in.size() >= at + 4 + (get32(in, at) & 0x7fffffffu)) {
+            uint32_t h = get32(in, at);
+            body.insert(body.end(), in.begin() + static_cast<long>(at + 4),
+                        in.begin() + static_cast<long>(at + 4 + (h & 0x7fffffffu)));
+            at += 4 + (h & 0x7fffffffu);
+            if (h & 0x80000000u) return at == in.size();
+        }
+        if (!wait_readable(sock, kReplyWaitMs)) return false;
+        ssize_t n = ::recv(sock, buf, sizeof buf, 0);
+        if (n <= 0) return false;
+        in.insert(in.end(), buf, buf + n);
+    }
+}
+
 // With host threads serving calls, a reply larger than the socket takes at
 // once is left queued by the host thread and sent on by the loop once the
 // thread is done; a second call on the connection is served after it.
@@ -247,10 +278,7 @@ TEST(SvcConnection, ModeTwoReplyLeftQueuedIsSentByTheLoop) {
         tq_svc_reg(tcp, kProg, 2, [](svc_req *, SVCXPRT *x) {
             std::lock_guard<std::mutex> hold(*workersLock);
             workers->emplace_back([x] {
-                char *s = nullptr;
-                if (!SVC_GETARGS(x, xdr_wrapstring, &s)) tq_svcerr_decode(x);
-                else tq_svc_sendreply(x, reinterpret_cast<xdrproc_t>(xdr_wrapstring), &s);
-                SVC_FREEARGS(x, xdr_wrapstring, &s);
+                echo_text(nullptr, x);
                 slsvc_done(nullptr, x);
             });
         }, nullptr);
@@ -261,39 +289,12 @@ TEST(SvcConnection, ModeTwoReplyLeftQueuedIsSentByTheLoop) {
     int small = 4096;
     ::setsockopt(sock, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
     ASSERT_EQ(connect_retrying(sock, loopback(server.tcpPort)), 0);
-    const size_t kLength = 3 * 1024 * 1024;
+    const size_t kLength = kLargeReply;
     for (uint32_t xid : {61u, 62u}) {
         Bytes call = TcpPeer::record(call_bytes(xid, kProg, 2, 1, string_arg(kLength, 'q')));
         ASSERT_EQ(::send(sock, call.data(), call.size(), MSG_NOSIGNAL), static_cast<ssize_t>(call.size()));
-        Bytes reply;
-        uint8_t buf[65536];
-        size_t want = 0;
-        while (want == 0 || reply.size() < want) {
-            ASSERT_TRUE(wait_readable(sock, kReplyWaitMs));
-            ssize_t n = ::recv(sock, buf, sizeof buf, 0);
-            ASSERT_GT(n, 0);
-            reply.insert(reply.end(), buf, buf + n);
-            // One fragment header per record buffer: read up to the last one.
-            size_t at = 0;
-            want = 0;
-            while (reply.size() >= at + 4) {
-                uint32_t h = get32(reply, at);
-                at += 4 + (h & 0x7fffffffu);
-                if (h & 0x80000000u) {
-                    want = at;
-                    break;
-                }
-            }
-        }
-        EXPECT_EQ(reply.size(), want);
-        // The record's fragments joined: the reply header, then the string.
         Bytes body;
-        for (size_t at = 0; at < reply.size();) {
-            uint32_t h = get32(reply, at);
-            body.insert(body.end(), reply.begin() + static_cast<long>(at + 4),
-                        reply.begin() + static_cast<long>(at + 4 + (h & 0x7fffffffu)));
-            at += 4 + (h & 0x7fffffffu);
-        }
+        ASSERT_TRUE(read_reply(sock, body));
         Reply r = parse_reply(body);
         EXPECT_EQ(r.xid, xid);
         EXPECT_TRUE(r.results == string_arg(kLength, 'q'));
@@ -304,6 +305,47 @@ TEST(SvcConnection, ModeTwoReplyLeftQueuedIsSentByTheLoop) {
         for (auto &t : threads) t.join();
     }
     server.stop();
+}
+
+// A loop of the host's own over slpoll and slsvc_getreq_poll asks for no
+// POLLOUT: a reply the socket cannot take at once still reaches its caller
+// whole, a second one after it.
+TEST(SvcConnection, HostLoopSendsLargeRepliesWhole) {
+    std::promise<uint16_t> ready;
+    auto portKnown = ready.get_future();
+    std::atomic<bool> stop{false};
+    std::thread loop([&] {
+        RPCState *st = new_state();
+        SVCXPRT *tcp = slsvc_vc_create(st, open_bound(st, "@tcp"), 0, 0);
+        bool ok = tcp && tq_svc_reg(tcp, kProg, 2, echo_text, nullptr);
+        ready.set_value(ok ? port_of(tcp) : 0);
+        std::vector<pollfd> fds(1024);
+        while (ok && !stop.load()) {
+            int n = __rpc_select_to_poll(static_cast<int>(fds.size()), slsvc_fdset(st), fds.data());
+            int r = slpoll(st, fds.data(), n, 50);
+            if (r > 0) slsvc_getreq_poll(st, fds.data(), r);
+        }
+        slrpc_quit(st);
+    });
+    uint16_t port = portKnown.get();
+    ASSERT_NE(port, 0);
+    int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+    int small = 4096;
+    ::setsockopt(sock, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    ASSERT_EQ(connect_retrying(sock, loopback(port)), 0);
+    const size_t kLength = kLargeReply;
+    for (uint32_t xid : {51u, 52u}) {
+        Bytes call = TcpPeer::record(call_bytes(xid, kProg, 2, 1, string_arg(kLength, 'h')));
+        ASSERT_EQ(::send(sock, call.data(), call.size(), MSG_NOSIGNAL), static_cast<ssize_t>(call.size()));
+        Bytes body;
+        ASSERT_TRUE(read_reply(sock, body));
+        Reply r = parse_reply(body);
+        EXPECT_EQ(r.xid, xid);
+        EXPECT_TRUE(r.results == string_arg(kLength, 'h'));
+    }
+    ::close(sock);
+    stop.store(true);
+    loop.join();
 }
 
 TEST(SvcConnection, CreationChecksItsEndpoint) {

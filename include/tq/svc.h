@@ -242,13 +242,15 @@ TQ_API SVCXPRT *slsvc_vc_create(RPCState *state, int fd, unsigned int sendSize,
  * and a call is served only when its whole record has arrived, so that a slow
  * or silent client never holds up the others; a record may take at most
  * 35000 ms from its first byte and TQ_XDRREC_DEFAULT_MAX_RECORD bytes
- * (fragment headers included), or the connection is dropped. Replies never
- * block either: what the socket does not take waits in the connection's
- * output queue and is sent on as the socket drains (slsvc_run waits for
- * POLLOUT; slsvc_getreq_poll and slsvc_getreqset send on too). While more
- * than four records of the send size wait, no further calls are read from
- * the connection, and a queue that makes no progress for 35000 ms drops it.
- * The transport owns fd. Null on failure (logged). */
+ * (fragment headers included), or the connection is dropped. Under
+ * slsvc_run replies never block the loop either: what the socket does not
+ * take waits in the connection's output queue and is sent on as the socket
+ * drains (the loop waits for POLLOUT too). While more than four records of
+ * the send size wait, no further calls are read from the connection, and a
+ * queue that makes no progress for 35000 ms drops it. Under a loop of the
+ * host's own, a reply is sent whole before the call that sends it returns,
+ * waiting at most 35000 ms for the socket. The transport owns fd. Null on
+ * failure (logged). */
 TQ_API SVCXPRT *slsvc_fd_create(RPCState *state, int fd, unsigned int sendSize,
                                 unsigned int recvSize);
 
