@@ -23,7 +23,6 @@
 
 namespace {
 
-using fuzzsupport::check;
 using fuzzsupport::new_state;
 
 constexpr uint32_t kProg = 0x20005AFE;
