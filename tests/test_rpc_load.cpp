@@ -83,8 +83,8 @@ int open_fds() {
 size_t heap_in_use() { return mallinfo2().uordblks; }
 
 // Waits (bounded) until the process has at most `target` descriptors.
-int settle_fds(int target) {
-    auto until = Clock::now() + std::chrono::seconds(20);
+int settle_fds(int target, std::chrono::seconds bound = std::chrono::seconds(20)) {
+    auto until = Clock::now() + bound;
     int n = open_fds();
     while (n > target && Clock::now() < until) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -610,6 +610,45 @@ TEST_F(RpcLoad, ClientThatNeverReadsHoldsNoOneUp) {
     const size_t heapSecond = heap_in_use();
     EXPECT_LE(heapSecond, heapFirst + 64 * 1024) << "after one round " << heapFirst << " after two " << heapSecond;
     RecordProperty("worst_latency_us", std::to_string(worst));
+    server.stop();
+}
+
+// A connection whose replies the client never reads, and whose queue so
+// makes no progress, is dropped after the record deadline (35 s) while the
+// client still holds it open.
+TEST_F(RpcLoad, StalledOutputQueueDropsTheConnection) {
+    ServerThread server(register_load);
+    ASSERT_TRUE(server.running());
+    const int fdsListening = open_fds();
+    int stuck = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int small = kStuckReceiveBuffer;
+    ::setsockopt(stuck, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    ASSERT_EQ(connect_retrying(stuck, loopback(server.tcpPort)), 0);
+    const std::string big = payload(5, kStuckPayload);
+    // Sends until the server stops reading, and fails once it has dropped
+    // the connection.
+    std::thread sender([&] {
+        for (int i = 0; i < kStuckCalls; ++i) {
+            Bytes rec = raw_record(call_bytes(0x5800u + static_cast<uint32_t>(i), kLoadProg, kLoadVers, 1,
+                                              string_bytes(big)));
+            size_t done = 0;
+            while (done < rec.size()) {
+                ssize_t n = ::send(stuck, rec.data() + done, rec.size() - done, MSG_NOSIGNAL);
+                if (n <= 0) return;
+                done += static_cast<size_t>(n);
+            }
+        }
+    });
+    // The server has accepted the connection (the test's socket and the
+    // server's end), and its end goes while the test's socket stays open.
+    for (int i = 0; i < 1000 && open_fds() < fdsListening + 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(open_fds(), fdsListening + 2);
+    EXPECT_EQ(settle_fds(fdsListening + 1, std::chrono::seconds(120)), fdsListening + 1);
+    ::shutdown(stuck, SHUT_RDWR);
+    sender.join();
+    ::close(stuck);
+    EXPECT_EQ(settle_fds(fdsListening), fdsListening);
     server.stop();
 }
 
