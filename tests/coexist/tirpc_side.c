@@ -20,9 +20,6 @@
 static void tirpc_dispatch(struct svc_req *request, SVCXPRT *xprt) {
     u_int number = 0;
     switch (request->rq_proc) {
-    case NULLPROC:
-        svc_sendreply(xprt, (xdrproc_t)xdr_void, NULL);
-        break;
     case TIRPC_ADD_ONE:
         if (!svc_getargs(xprt, (xdrproc_t)xdr_u_int, (char *)&number)) {
             svcerr_decode(xprt);
