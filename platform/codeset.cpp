@@ -361,7 +361,7 @@ using namespace tq::cs;
 
 extern "C" {
 
-unsigned char isUTF8(const char *name) {
+unsigned char isUTF8(const char *name) noexcept {
     if (!name) return 0;
     const char *sep = std::strpbrk(name, ".;");
     const char *part = sep ? sep + 1 : name;
@@ -369,17 +369,17 @@ unsigned char isUTF8(const char *name) {
     return ucnv_compareNames(part, "UTF-8") == 0;
 }
 
-int checkCodeSetFromLangInfo(const char *locale) {
+int checkCodeSetFromLangInfo(const char *locale) noexcept {
     if (!locale) return -1;
     return first_prefix(kLocaleRules, locale, -1);
 }
 
-int codeSetFromLangInfo(const char *locale) {
+int codeSetFromLangInfo(const char *locale) noexcept {
     int id = checkCodeSetFromLangInfo(locale);
     return id < 0 ? 0 : id;
 }
 
-int mbCheckCodeSet(const char *name) {
+int mbCheckCodeSet(const char *name) noexcept {
     if (!name || !*name) return -1;
     if (isUTF8(name)) return kUtf8;
     for (const NameRule &r : kNameRules)
@@ -387,12 +387,12 @@ int mbCheckCodeSet(const char *name) {
     return checkCodeSetFromLangInfo(name);
 }
 
-int mbGetCodeSet(const char *name) {
+int mbGetCodeSet(const char *name) noexcept {
     int id = mbCheckCodeSet(name);
     return id < 0 ? 0 : id;
 }
 
-int mbGetMIMECodeSet(const char *charset) {
+int mbGetMIMECodeSet(const char *charset) noexcept {
     if (!charset || !*charset) return 0;
     if (isUTF8(charset)) return kUtf8;
     for (const NameRule &r : kMimeNames)
@@ -400,7 +400,7 @@ int mbGetMIMECodeSet(const char *charset) {
     return 0;
 }
 
-int codeSetFromCodePage(int page) {
+int codeSetFromCodePage(int page) noexcept {
     switch (page) {
     case 874: return 40;
     case 932: return 5;
@@ -416,12 +416,12 @@ int codeSetFromCodePage(int page) {
 // ---------------------------------------------------------------------------
 // Identifiers to names
 
-void mbGetCodeSetString(int id, char *out) {
+void mbGetCodeSetString(int id, char *out) noexcept {
     if (!out) return;
     std::strcpy(out, valid_id(id) ? kCanonicalNames[id] : "");
 }
 
-const char *mbGetMIMECharset(int id) {
+const char *mbGetMIMECharset(int id) noexcept {
     static constexpr const char *kIso[] = {"iso-8859-2", "iso-8859-3", "iso-8859-4", "iso-8859-5", "iso-8859-6",
                                            "iso-8859-7", "iso-8859-8", "iso-8859-9", "iso-8859-10"};
     static constexpr const char *kCp[] = {"cp-1253", "cp-1254", "cp-1255", "cp-1256", "cp-1257", "cp-1258"};
@@ -443,9 +443,9 @@ const char *mbGetMIMECharset(int id) {
     }
 }
 
-const char *getTransferEncodingFromCodeSet(int id) { return id == 3 ? "7bit" : "8bit"; }
+const char *getTransferEncodingFromCodeSet(int id) noexcept { return id == 3 ? "7bit" : "8bit"; }
 
-void SetCharset(char *out, int id) {
+void SetCharset(char *out, int id) noexcept {
     if (!out) return;
     for (const CharsetRow &row : kCharsets) {
         if (!row.charset[0]) break;
@@ -457,7 +457,7 @@ void SetCharset(char *out, int id) {
     out[0] = '\0';
 }
 
-char *MapToWindowsCharsetName(char *name) {
+char *MapToWindowsCharsetName(char *name) noexcept {
     struct Pair {
         const char *iso, *windows;
     };
@@ -476,7 +476,7 @@ char *MapToWindowsCharsetName(char *name) {
     return name;
 }
 
-void RederiveCodeSetName(const char *locale, char *out) {
+void RederiveCodeSetName(const char *locale, char *out) noexcept {
     if (!out) return;
     const char *s = locale ? locale : "";
     const char *dot = std::strchr(s, '.');
@@ -521,7 +521,7 @@ void RederiveCodeSetName(const char *locale, char *out) {
     std::strcpy(out, result);
 }
 
-void SetCodePage(const char *locale, char *out) {
+void SetCodePage(const char *locale, char *out) noexcept {
     if (!out) return;
     if (process_id() == kUtf8)
         std::strcpy(out, "UTF-8");
@@ -529,7 +529,7 @@ void SetCodePage(const char *locale, char *out) {
         RederiveCodeSetName(locale, out);
 }
 
-void mbGetCorrectedLocaleForUnix(const char *locale, char *out) {
+void mbGetCorrectedLocaleForUnix(const char *locale, char *out) noexcept {
     if (!out) return;
     if (!locale) {
         out[0] = '\0';
@@ -584,7 +584,7 @@ void mbGetCorrectedLocaleForUnix(const char *locale, char *out) {
 // ---------------------------------------------------------------------------
 // Code-set pairs
 
-int mbGetCodeSetForMail(int id) {
+int mbGetCodeSetForMail(int id) noexcept {
     if (id >= 3 && id <= 6) return 3;
     if (id == 23) return 14;
     if (id == 24) return 17;
@@ -592,7 +592,7 @@ int mbGetCodeSetForMail(int id) {
     return 0;
 }
 
-int mbGetCodeSetForData(int a, int b) {
+int mbGetCodeSetForData(int a, int b) noexcept {
     struct Group {
         int first, last, also; // first..last, and `also` when not 0
     };
@@ -604,12 +604,12 @@ int mbGetCodeSetForData(int a, int b) {
     return a;
 }
 
-unsigned char sameLanguage(int a, int b) {
+unsigned char sameLanguage(int a, int b) noexcept {
     if (!valid_id(a) || !valid_id(b)) return 0;
     return (record(a).flags & record(b).flags) != 0;
 }
 
-unsigned char IsConversionSupport(int a, int b) {
+unsigned char IsConversionSupport(int a, int b) noexcept {
     if (!valid_id(a) || !valid_id(b)) return 0;
     uint8_t fa = record(a).flags, fb = record(b).flags;
     if ((fa | fb) & kFlagNoConvert) return 0;
@@ -617,7 +617,7 @@ unsigned char IsConversionSupport(int a, int b) {
     return sameLanguage(a, b);
 }
 
-int mbGetCharLengthFactor(int id) {
+int mbGetCharLengthFactor(int id) noexcept {
     switch (id) {
     case 5: case 7: case 8: case 9: case 10: case 11: case 13: case 64: return 2;
     case 4: return 3;
@@ -626,7 +626,7 @@ int mbGetCharLengthFactor(int id) {
     }
 }
 
-int semispoofServerCodeSet(int id) {
+int semispoofServerCodeSet(int id) noexcept {
     switch (id) {
     case 0: case 1: case 2: return 0;
     case 12: return 11;
@@ -647,13 +647,13 @@ int semispoofServerCodeSet(int id) {
 // ---------------------------------------------------------------------------
 // The process code set
 
-int InitMbutil(void) {
+int InitMbutil(void) noexcept {
     int previous = gNativeCodeSet.load(std::memory_order_acquire);
     std::call_once(gLocaleOnce, init_from_locale);
     return previous;
 }
 
-int InitMbutilExt(int id) {
+int InitMbutilExt(int id) noexcept {
     std::lock_guard<std::mutex> lock(gInstallMutex);
     int previous = gNativeCodeSet.load(std::memory_order_acquire);
     int mapped = semispoofServerCodeSet(id);
@@ -669,18 +669,18 @@ int InitMbutilExt(int id) {
     return previous;
 }
 
-int mbGetLocaleCodeSet(void) {
+int mbGetLocaleCodeSet(void) noexcept {
     if (gInitialized.load(std::memory_order_acquire)) return gNativeCodeSet.load(std::memory_order_acquire);
     return locale_code_set(ctype_locale_name().c_str());
 }
 
-int mbGetNonUnicodeLocaleCodeSet(void) {
+int mbGetNonUnicodeLocaleCodeSet(void) noexcept {
     ensure_init();
     std::call_once(gCachedOnce, compute_cached);
     return gNonUnicodeLocaleCodeSet.load(std::memory_order_acquire);
 }
 
-int mbGetLocaleLanguage(void) {
+int mbGetLocaleLanguage(void) noexcept {
     ensure_init();
     std::call_once(gCachedOnce, compute_cached);
     return gLocaleLanguage.load(std::memory_order_acquire);
@@ -689,30 +689,30 @@ int mbGetLocaleLanguage(void) {
 // ---------------------------------------------------------------------------
 // Accessors over the records
 
-unsigned char mbIsMultiByte(void) { return process_record().maxLength > 1; }
+unsigned char mbIsMultiByte(void) noexcept { return process_record().maxLength > 1; }
 
-unsigned char mbIsJapanese(void) { return (process_record().flags & kFlagJapanese) != 0; }
+unsigned char mbIsJapanese(void) noexcept { return (process_record().flags & kFlagJapanese) != 0; }
 
-int mbmaxcharlen(void) { return process_record().maxLength; }
+int mbmaxcharlen(void) noexcept { return process_record().maxLength; }
 
-int mbmaxcharlenExt(int id) { return record(id).maxLength; }
+int mbmaxcharlenExt(int id) noexcept { return record(id).maxLength; }
 
 static unsigned char has_class(const CodeSetRecord &rec, int byte, uint8_t bits) {
     if (byte < -128 || byte > 255) return 0;
     return ((*rec.classes)[static_cast<uint8_t>(byte)] & bits) != 0;
 }
 
-unsigned char mb_isleadbyte(int byte) { return has_class(process_record(), byte, kClassLead); }
+unsigned char mb_isleadbyte(int byte) noexcept { return has_class(process_record(), byte, kClassLead); }
 
-unsigned char isleadbyteExt(int byte, int id) { return has_class(record(id), byte, kClassLead); }
+unsigned char isleadbyteExt(int byte, int id) noexcept { return has_class(record(id), byte, kClassLead); }
 
-unsigned char ismbcprint(int byte) {
+unsigned char ismbcprint(int byte) noexcept {
     if (byte < 0) return 0;
     return has_class(process_record(), byte, kClassSafe | kClassSingle);
 }
 
-int mb_mblen(const char *p, size_t n) { return char_len(process_record(), p, n); }
+int mb_mblen(const char *p, size_t n) noexcept { return char_len(process_record(), p, n); }
 
-int mblenExt(const char *p, size_t n, int id) { return char_len(record(id), p, n); }
+int mblenExt(const char *p, size_t n, int id) noexcept { return char_len(record(id), p, n); }
 
 } // extern "C"

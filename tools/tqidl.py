@@ -910,7 +910,7 @@ def emit_header(model, stem, decls):
                     out += c_member(a, "        ")
                 out.append("    } u __attribute__((aligned(8)));")
             out.append(f"}} {d.name};")
-        out.append(f"TQ_API int xdr_{d.name}(XDR *xdrs, {d.name} *objp);")
+        out.append(f"TQ_API int xdr_{d.name}(XDR *xdrs, {d.name} *objp) TQ_NOEXCEPT;")
         out.append("")
     out += ["TQ_END_DECLS", "", "#endif", ""]
     return "\n".join(out)
