@@ -6,8 +6,8 @@
 #include <clocale>
 #include <cstring>
 #include <initializer_list>
+#include <cstdio>
 #include <mutex>
-#include <string>
 
 #include <unicode/ucnv.h>
 
@@ -266,12 +266,20 @@ constexpr CharsetRow kCharsets[] = {
 // ---------------------------------------------------------------------------
 // Locale names
 
+// A locale name held in a fixed buffer (these helpers sit behind C entry
+// points and allocate nothing); longer names are cut, far beyond any real one.
+struct LocaleName {
+    char text[256];
+};
+
 // The name of the character-type category, one leading "/" skipped.
-std::string ctype_locale_name() {
+LocaleName ctype_locale_name() {
+    LocaleName n{};
     const char *name = std::setlocale(LC_CTYPE, nullptr);
-    if (!name) return {};
+    if (!name) return n;
     if (*name == '/') ++name;
-    return name;
+    std::snprintf(n.text, sizeof n.text, "%s", name);
+    return n;
 }
 
 // glibc names its Big5 locales "zh_TW" and "zh_HK" (Big5-HKSCS), with no
@@ -280,8 +288,11 @@ bool glibc_big5_locale(const char *name) {
     if (!iprefix(name, "zh_TW") && !iprefix(name, "zh_HK")) return false;
     const char *dot = std::strchr(name, '.');
     if (!dot) return true;
-    std::string part(dot + 1, std::strcspn(dot + 1, "@"));
-    return part.empty() || icontains(part.c_str(), "big5");
+    size_t partLength = std::strcspn(dot + 1, "@");
+    if (partLength == 0) return true;
+    for (size_t i = 0; i + 4 <= partLength; ++i)
+        if (iequal_n(dot + 1 + i, "big5", 4)) return true;
+    return false;
 }
 
 int locale_code_set(const char *name) {
@@ -303,22 +314,22 @@ std::mutex gInstallMutex;
 char gDefaultConverterName[128];
 
 void compute_cached() {
-    std::string name = ctype_locale_name();
-    std::string base = name;
-    size_t dot = base.find('.');
-    if (dot != std::string::npos && iprefix(base.c_str() + dot + 1, "UTF")) base.resize(dot);
-    int cs = glibc_big5_locale(base.c_str()) ? 9 : codeSetFromLangInfo(base.c_str());
+    const LocaleName name = ctype_locale_name();
+    LocaleName base = name;
+    char *dot = std::strchr(base.text, '.');
+    if (dot && iprefix(dot + 1, "UTF")) *dot = '\0';
+    int cs = glibc_big5_locale(base.text) ? 9 : codeSetFromLangInfo(base.text);
     gNonUnicodeLocaleCodeSet.store(cs, std::memory_order_release);
 
-    int lang = iequal(name.c_str(), "fr_CH.ISO8859-1") ? 2 : first_prefix(kLanguageRules, name.c_str(), 0);
+    int lang = iequal(name.text, "fr_CH.ISO8859-1") ? 2 : first_prefix(kLanguageRules, name.text, 0);
     gLocaleLanguage.store(lang, std::memory_order_release);
 }
 
 void init_from_locale() {
     if (gInitialized.load(std::memory_order_acquire)) return;
     std::setlocale(LC_ALL, "");
-    std::string locale = ctype_locale_name();
-    const char *name = locale.c_str();
+    const LocaleName locale = ctype_locale_name();
+    const char *name = locale.text;
     int choice;
     if (isUTF8(name))
         choice = kUtf8;
@@ -535,16 +546,25 @@ void mbGetCorrectedLocaleForUnix(const char *locale, char *out) noexcept {
         out[0] = '\0';
         return;
     }
-    std::string s(locale);
-    size_t at = s.find('@');
-    std::string modifier = at == std::string::npos ? "" : s.substr(at);
-    std::string head = s.substr(0, at);
-    size_t dot = head.find('.');
-    std::string base = head.substr(0, dot);
-    std::string part = dot == std::string::npos ? "" : head.substr(dot + 1);
-    std::string result = head;
+    // locale is base[.part][@modifier]; the result is the same with the
+    // part rewritten (or added), written straight into out.
+    const size_t length = std::strlen(locale);
+    const size_t headLength = std::strcspn(locale, "@");
+    const char *dotAt = static_cast<const char *>(std::memchr(locale, '.', headLength));
+    const size_t baseLength = dotAt ? static_cast<size_t>(dotAt - locale) : headLength;
+    const char *part = dotAt ? dotAt + 1 : locale + headLength;
+    const size_t partLength = dotAt ? headLength - baseLength - 1 : 0;
+    auto partHas = [&](const char *text) {
+        size_t n = std::strlen(text);
+        for (size_t i = 0; i + n <= partLength; ++i)
+            if (std::memcmp(part + i, text, n) == 0) return true;
+        return false;
+    };
+    char base[16];       // only names of at most 5 characters are compared
+    std::snprintf(base, sizeof base, "%.*s", static_cast<int>(baseLength < 15 ? baseLength : 15), locale);
+    const char *newPart = nullptr;   // null: the head stays as it is
 
-    if (dot == std::string::npos) {
+    if (!dotAt) {
         // The process code set names the part; the Windows equivalents that
         // the process code set is installed as count with their ISO forms.
         const char *cp = nullptr;
@@ -557,11 +577,11 @@ void mbGetCorrectedLocaleForUnix(const char *locale, char *out) noexcept {
         case 31: case 40: cp = "cp874"; break;
         case 0: case 1: case 2: cp = "cp1252"; break;
         default:
-            if (iequal(base.c_str(), "zh_TW")) cp = "big5";
-            else if (iequal(base.c_str(), "zh_CN")) cp = "gb2312";
+            if (baseLength == 5 && iequal(base, "zh_TW")) cp = "big5";
+            else if (baseLength == 5 && iequal(base, "zh_CN")) cp = "gb2312";
         }
-        if (cp) result = base + "." + cp;
-    } else if (part.find("8859") != std::string::npos) {
+        newPart = cp;
+    } else if (partHas("8859")) {
         struct Suffix {
             const char *text, *cp;
         };
@@ -572,13 +592,21 @@ void mbGetCorrectedLocaleForUnix(const char *locale, char *out) noexcept {
             {"_15", "cp1252"}, {"-1", "cp1252"},  {"_1", "cp1252"},
         };
         for (const Suffix &x : kSuffixes)
-            if (part.find(x.text) != std::string::npos) {
-                result = base + "." + x.cp;
+            if (partHas(x.text)) {
+                newPart = x.cp;
                 break;
             }
     }
-    result += modifier;
-    std::memcpy(out, result.c_str(), result.size() + 1);
+    if (!newPart) {
+        std::memmove(out, locale, length + 1);
+        return;
+    }
+    // The modifier moves first, so that out may be locale itself.
+    const size_t partAt = baseLength + 1, newPartLength = std::strlen(newPart);
+    std::memmove(out + partAt + newPartLength, locale + headLength, length - headLength + 1);
+    std::memmove(out, locale, baseLength);
+    out[baseLength] = '.';
+    std::memcpy(out + partAt, newPart, newPartLength);
 }
 
 // ---------------------------------------------------------------------------
@@ -671,7 +699,7 @@ int InitMbutilExt(int id) noexcept {
 
 int mbGetLocaleCodeSet(void) noexcept {
     if (gInitialized.load(std::memory_order_acquire)) return gNativeCodeSet.load(std::memory_order_acquire);
-    return locale_code_set(ctype_locale_name().c_str());
+    return locale_code_set(ctype_locale_name().text);
 }
 
 int mbGetNonUnicodeLocaleCodeSet(void) noexcept {
