@@ -84,8 +84,10 @@ TQ_API void slxdrmem_create(RPCState *state, XDR *xdrs, char *buffer,
  * Returns the codec's result. */
 TQ_API int slxdr_free(RPCState *state, xdrproc_t codec, void *object) TQ_NOEXCEPT;
 
-/* Primitives. In free mode a primitive that owns nothing returns 1; any mode
- * other than 0, 1 and 2 makes it return 0. */
+/* Primitives. In free mode a primitive that owns nothing returns 1. In a mode
+ * other than 0, 1 and 2 they return 0, except tq_xdr_void and the 64-bit
+ * primitives (xdr_hyper, xdr_u_hyper, xdr_longlong_t, xdr_u_longlong_t),
+ * which do nothing and return 1. */
 TQ_API int tq_xdr_void(XDR *xdrs, void *unused) TQ_NOEXCEPT;
 TQ_API int tq_xdr_int(XDR *xdrs, int *value) TQ_NOEXCEPT;
 TQ_API int tq_xdr_u_int(XDR *xdrs, unsigned int *value) TQ_NOEXCEPT;
