@@ -114,7 +114,8 @@ TEST(AllocationFailure, LocaleHelpersNeedNoMemory) {
     EXPECT_GE(locale, 0);
     EXPECT_GE(nonUnicode, 0);
     EXPECT_GE(language, 0);
-    for (size_t i = 0; i < std::size(kCorrected); ++i) EXPECT_STREQ(results[i], kCorrected[i].out) << kCorrected[i].in;
+    for (size_t i = 0; i < std::size(kCorrected); ++i)
+        EXPECT_STREQ(results[i], kCorrected[i].out) << kCorrected[i].in;
     EXPECT_EQ(std::string(longResult), std::string(300, 'x') + ".cp1250@m");
     EXPECT_STREQ(inPlace, "cs_CZ.cp1250@a-rather-long-modifier");
     EXPECT_STREQ(derived, "BIG5");

@@ -123,8 +123,10 @@ static int call(RPCState *state, const char *netid, unsigned short port, unsigne
 
 int tq_round_trip(void) {
     TQRPCInit();
-    RPCState *state = slrpc_init(NULL, host_alloc, host_free, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL);
-    RPCState *server = slrpc_init(NULL, host_alloc, host_free, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL);
+    RPCState *state = slrpc_init(NULL, host_alloc, host_free, NULL, NULL, NULL, NULL, NULL, NULL, NULL,
+                                 NULL);
+    RPCState *server = slrpc_init(NULL, host_alloc, host_free, NULL, NULL, NULL, NULL, NULL, NULL, NULL,
+                                  NULL);
     if (!state || !server) return 1;
     SetRPCStatePtr(state);
 
