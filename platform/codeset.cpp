@@ -4,9 +4,9 @@
 #include <atomic>
 #include <cctype>
 #include <clocale>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
-#include <cstdio>
 #include <mutex>
 
 #include <unicode/ucnv.h>
@@ -560,8 +560,6 @@ void mbGetCorrectedLocaleForUnix(const char *locale, char *out) noexcept {
             if (std::memcmp(part + i, text, n) == 0) return true;
         return false;
     };
-    char base[16];       // only names of at most 5 characters are compared
-    std::snprintf(base, sizeof base, "%.*s", static_cast<int>(baseLength < 15 ? baseLength : 15), locale);
     const char *newPart = nullptr;   // null: the head stays as it is
 
     if (!dotAt) {
@@ -577,8 +575,8 @@ void mbGetCorrectedLocaleForUnix(const char *locale, char *out) noexcept {
         case 31: case 40: cp = "cp874"; break;
         case 0: case 1: case 2: cp = "cp1252"; break;
         default:
-            if (baseLength == 5 && iequal(base, "zh_TW")) cp = "big5";
-            else if (baseLength == 5 && iequal(base, "zh_CN")) cp = "gb2312";
+            if (baseLength == 5 && iequal_n(locale, "zh_TW", 5)) cp = "big5";
+            else if (baseLength == 5 && iequal_n(locale, "zh_CN", 5)) cp = "gb2312";
         }
         newPart = cp;
     } else if (partHas("8859")) {

@@ -86,11 +86,9 @@ class Symbols(unittest.TestCase):
         self.assertEqual(sorted(unversioned), [])
         out = subprocess.run(["readelf", "-VW", LIB], capture_output=True, text=True, check=True).stdout
         defined = out.split("Version definition section", 1)[1].split("Version needs section", 1)[0]
-        nodes = {line.split("Name:")[1].split()[0] for line in defined.splitlines() if "Name:" in line}
-        # The base entry names the file itself.
-        nodes.discard(os.path.basename(os.path.realpath(LIB)))
-        nodes.discard(subprocess.run(["objdump", "-p", LIB], capture_output=True, text=True,
-                                     check=True).stdout.split("SONAME", 1)[1].split()[0])
+        # The base entry names the file itself; the others are the nodes.
+        nodes = {line.split("Name:")[1].split()[0] for line in defined.splitlines()
+                 if "Name:" in line and "Flags: BASE" not in line}
         self.assertEqual(nodes, {VERSION_NODE})
 
     def test_internal_calls_bind_locally(self):
