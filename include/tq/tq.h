@@ -7,6 +7,7 @@
 #include "tq/tli.h"
 #include "tq/codec.h"
 #include "tq/status.h"
+#include "tq/security.h"
 #include "tq/gen/all.h"
 
 #endif
