@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <regex>
 
 #include "sec_oracle.h"
 #include "tq/security.h"
@@ -62,7 +61,11 @@ TEST(SecRsa, KeyPairShape) {
     ASSERT_NE(priv.text, nullptr);
     EXPECT_EQ(static_cast<size_t>(priv.length), std::strlen(priv.text) + 1);
     const std::string text = priv.text;
-    EXPECT_TRUE(std::regex_match(text, std::regex("[0-9A-F]+\n[0-9A-F]+"))) << text;
+    const size_t newline = text.find('\n');
+    ASSERT_NE(newline, std::string::npos);
+    EXPECT_GT(newline, 0u);
+    EXPECT_EQ(text.find_first_not_of("0123456789ABCDEF\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find('\n', newline + 1), std::string::npos);
     EXPECT_EQ(text.substr(text.find('\n') + 1), upper_hex(bytes(pub.modulus, 84)));
     EXPECT_EQ(DestroyPPKeyPair(&pub, &priv), 0);
     EXPECT_EQ(pub.algorithm, -1);
@@ -84,9 +87,9 @@ TEST(SecRsa, OaepBlocksAgreeWithOpenssl) {
     ASSERT_EQ(dump.rfind("Modulus=", 0), 0u) << dump;
     const std::string nHex = dump.substr(8, dump.find('\n') - 8);
     const std::string dHex = python(
-        "import sys,subprocess,re\n"
-        "t=subprocess.run(['/usr/bin/openssl','rsa','-in',sys.argv[1] if len(sys.argv)>1 else '" + key +
-        "','-noout','-text'],capture_output=True,text=True).stdout\n"
+        "import subprocess,re\n"
+        "t=subprocess.run(['/usr/bin/openssl','rsa','-in','" + key + "','-noout','-text'],"
+        "capture_output=True,text=True).stdout\n"
         "m=re.search(r'privateExponent:\\n((?:\\s+[0-9a-f:]+\\n)+)',t)\n"
         "print(format(int(re.sub(r'[\\s:]','',m.group(1)),16),'X'))\n");
     const Bytes modulus = from_hex(nHex);
