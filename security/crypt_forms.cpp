@@ -34,17 +34,11 @@ EncryptKeyData key_record(const unsigned char *key, uint32_t length, int algorit
     return EncryptKeyData{const_cast<unsigned char *>(key), length, {}, algorithm};
 }
 
-// Result of a refused support check: the last error, or 9007 for none.
-int refused_data_algorithm() {
-    const int e = tq::sec::last_error();
-    return (e == -1 || e == 0) ? TQ_SEC_DATA_ALG_UNSUPPORTED : e;
-}
-
 int encrypt_buffer(const EncryptKeyData *key, unsigned char saltFlag, const CryptBuffer *data,
                    uint32_t prefixLength, CryptBuffer *output) {
     TQEncryptContext context;
     STAT_InitEncryption(&context);
-    if (!STAT_IsDataEncryptAlgSupported(key->algorithm)) return refused_data_algorithm();
+    if (!STAT_IsDataEncryptAlgSupported(key->algorithm)) return tq::sec::refused_data_algorithm();
     const uint64_t frameLength = uint64_t{prefixLength} + data->length + kTrailer;
     if (frameLength > static_cast<uint64_t>(INT_MAX) / 2) return TQ_SEC_BAD_SIZE;
     auto *frame = static_cast<unsigned char *>(std::malloc(frameLength));
@@ -80,7 +74,7 @@ int decrypt_buffer(const EncryptKeyData *key, unsigned char saltFlag, const Cryp
                    CryptBuffer *output) {
     TQEncryptContext context;
     STAT_InitEncryption(&context);
-    if (!STAT_IsDataEncryptAlgSupported(key->algorithm)) return refused_data_algorithm();
+    if (!STAT_IsDataEncryptAlgSupported(key->algorithm)) return tq::sec::refused_data_algorithm();
     unsigned char *plain = nullptr;
     uint32_t plainLength = 0;
     int result = STAT_DecryptData(&context, key, data->data, data->length, &plain, &plainLength);

@@ -58,6 +58,9 @@ const Algorithms &algorithms() {
 
 void set_last_error(int code) { t_lastError = code; }
 int last_error() { return t_lastError; }
+int refused_data_algorithm() {
+    return (t_lastError == -1 || t_lastError == 0) ? TQ_SEC_DATA_ALG_UNSUPPORTED : t_lastError;
+}
 
 bool random_bytes(unsigned char *output, size_t count) {
     if (count == 0) return true;

@@ -30,6 +30,9 @@ const Algorithms &algorithms();
 // Last error of the support checks, kept per thread.
 void set_last_error(int code);
 int last_error();
+// Result for a data algorithm the support check refused: its last error,
+// or 9007 when that holds none.
+int refused_data_algorithm();
 
 // Random bytes from the library context's generator: true on success.
 bool random_bytes(unsigned char *output, size_t count);

@@ -117,16 +117,25 @@ extern "C" TQ_API void OpenTraceFile(void) noexcept {
     }
 }
 
+namespace {
+
+// The entry of both trace functions, when level matches the mask.
+EntryResult log_entry(const char *format, va_list args) noexcept {
+    try {
+        return write_entry(format, args);
+    } catch (...) {
+        return {false, 0};
+    }
+}
+
+}  // namespace
+
 extern "C" TQ_API int STAT_CryptoLog(int level, const char *format, ...) noexcept {
     OpenTraceFile();
     if (matching(level) == 0) return 0;
     va_list args;
     va_start(args, format);
-    EntryResult result{false, 0};
-    try {
-        result = write_entry(format, args);
-    } catch (...) {
-    }
+    const EntryResult result = log_entry(format, args);
     va_end(args);
     return result.value;
 }
@@ -137,11 +146,7 @@ extern "C" TQ_API int CryptoLog(int level, const char *format, ...) noexcept {
     if (bits == 0) return 0;
     va_list args;
     va_start(args, format);
-    EntryResult result{false, 0};
-    try {
-        result = write_entry(format, args);
-    } catch (...) {
-    }
+    const EntryResult result = log_entry(format, args);
     va_end(args);
     return result.written ? result.value : static_cast<int>(bits);
 }

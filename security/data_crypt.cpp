@@ -25,12 +25,6 @@ constexpr size_t kSaltSlack = 40;
 constexpr size_t kUnsaltSlack = 32;
 constexpr size_t kSha1Size = 20;
 
-// Result of a refused support check: the last error, or 9007 for none.
-int refused_data_algorithm() {
-    const int e = tq::sec::last_error();
-    return (e == -1 || e == 0) ? TQ_SEC_DATA_ALG_UNSUPPORTED : e;
-}
-
 bool mac(const unsigned char *macKey, const unsigned char *data, size_t length, unsigned char *tag) {
     const tq::sec::Algorithms &a = tq::sec::algorithms();
     if (a.hmac == nullptr) return false;
@@ -51,7 +45,7 @@ bool mac(const unsigned char *macKey, const unsigned char *data, size_t length, 
 
 // Shared checks of a key record for encryption and decryption.
 int check_key(const EncryptKeyData *key) {
-    if (!STAT_IsDataEncryptAlgSupported(key->algorithm)) return refused_data_algorithm();
+    if (!STAT_IsDataEncryptAlgSupported(key->algorithm)) return tq::sec::refused_data_algorithm();
     if (key->dataKey == nullptr || key->dataKeyLength < kDataKeyMinimum) return TQ_SEC_BAD_SIZE;
     return 0;
 }
@@ -67,7 +61,7 @@ extern "C" TQ_API int STAT_GenDataEncryptKeys(TQEncryptContext *, int algorithm,
     if (secret == nullptr || random1 == nullptr || random2 == nullptr || server == nullptr ||
         client == nullptr)
         return TQ_SEC_MISSING_ARG;
-    if (!STAT_IsDataEncryptAlgSupported(algorithm)) return refused_data_algorithm();
+    if (!STAT_IsDataEncryptAlgSupported(algorithm)) return tq::sec::refused_data_algorithm();
     constexpr size_t k = 2;    // key blocks
     constexpr size_t w = 16;   // filler width
     constexpr size_t kWork = w + TQ_PRE_MASTER_SECRET_SIZE + 2 * TQ_RANDOM_VALUE_SIZE;
@@ -154,7 +148,7 @@ extern "C" TQ_API int STAT_DecryptData(TQEncryptContext *, const EncryptKeyData 
     if (key == nullptr || output == nullptr || outputLength == nullptr) return TQ_SEC_MISSING_ARG;
     *output = nullptr;
     *outputLength = 0;
-    if (!STAT_IsDataEncryptAlgSupported(key->algorithm)) return refused_data_algorithm();
+    if (!STAT_IsDataEncryptAlgSupported(key->algorithm)) return tq::sec::refused_data_algorithm();
     if (cipherText == nullptr || length < kTagTrailer) return TQ_SEC_DECRYPT_REFUSED;
     if (const int refused = check_key(key); refused != 0) return refused;
     const size_t bodyLength = length - kTagTrailer;
