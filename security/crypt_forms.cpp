@@ -107,10 +107,9 @@ int decrypt_buffer(const EncryptKeyData *key, unsigned char saltFlag, const Cryp
                 output->data = copy;
             }
         }
-    } else {
-        STAT_CryptoLog(TQ_TRACE_FAILURE, "-->CRYPTLIB_DecryptBuffer Failed:(%d)\n", result);
     }
-    if (result == TQ_SEC_NO_MEMORY)
+    // A frame too short for its trailer has its own line above.
+    if (result != 0 && result != TQ_SEC_BAD_SIZE)
         STAT_CryptoLog(TQ_TRACE_FAILURE, "-->CRYPTLIB_DecryptBuffer Failed:(%d)\n", result);
     STAT_EndEncryption(&context);
     release_secret(plain, plainLength);
@@ -118,7 +117,7 @@ int decrypt_buffer(const EncryptKeyData *key, unsigned char saltFlag, const Cryp
     return result;
 }
 
-// Duplicate of a text, erased on release by the caller.
+// A terminated copy of the first length bytes of text.
 char *copy_text(const char *text, size_t length) {
     auto *copy = static_cast<char *>(std::malloc(length + 1));
     if (copy == nullptr) return nullptr;
@@ -337,8 +336,10 @@ extern "C" TQ_API int DecryptCharData(int digestFlag, const char *text, const ch
                                  digest) != 0 ||
                  CRYPTO_memcmp(digest, decoded, TQ_DIGEST_SIZE) != 0)
             result = TQ_SEC_BAD_DIGEST;
-        block += TQ_DIGEST_SIZE;
-        blockLength -= blockLength > TQ_DIGEST_SIZE ? TQ_DIGEST_SIZE : blockLength;
+        if (result == 0) {
+            block += TQ_DIGEST_SIZE;
+            blockLength -= TQ_DIGEST_SIZE;
+        }
     }
     CryptBuffer plain{0, nullptr};
     if (result == 0) {

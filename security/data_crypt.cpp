@@ -43,11 +43,9 @@ bool mac(const unsigned char *macKey, const unsigned char *data, size_t length, 
     return ok;
 }
 
-// Shared checks of a key record for encryption and decryption.
-int check_key(const EncryptKeyData *key) {
-    if (!STAT_IsDataEncryptAlgSupported(key->algorithm)) return tq::sec::refused_data_algorithm();
-    if (key->dataKey == nullptr || key->dataKeyLength < kDataKeyMinimum) return TQ_SEC_BAD_SIZE;
-    return 0;
+// A data key too short for the DES key and initial vector is never read.
+bool key_too_short(const EncryptKeyData *key) {
+    return key->dataKey == nullptr || key->dataKeyLength < kDataKeyMinimum;
 }
 
 }  // namespace
@@ -120,8 +118,8 @@ extern "C" TQ_API int STAT_EncryptData(TQEncryptContext *, const EncryptKeyData 
         return TQ_SEC_MISSING_ARG;
     *output = nullptr;
     *outputLength = 0;
-    if (const int refused = check_key(key); refused != 0) return refused;
-    if (length > static_cast<size_t>(INT_MAX) - kEncryptSlack) return TQ_SEC_BAD_SIZE;
+    if (!STAT_IsDataEncryptAlgSupported(key->algorithm)) return tq::sec::refused_data_algorithm();
+    if (key_too_short(key) || length > static_cast<size_t>(INT_MAX) - kEncryptSlack) return TQ_SEC_BAD_SIZE;
     static const unsigned char empty = 0;
     if (data == nullptr) data = &empty;
     unsigned char tag[TQ_MAC_TAG_SIZE];
@@ -150,7 +148,7 @@ extern "C" TQ_API int STAT_DecryptData(TQEncryptContext *, const EncryptKeyData 
     *outputLength = 0;
     if (!STAT_IsDataEncryptAlgSupported(key->algorithm)) return tq::sec::refused_data_algorithm();
     if (cipherText == nullptr || length < kTagTrailer) return TQ_SEC_DECRYPT_REFUSED;
-    if (const int refused = check_key(key); refused != 0) return refused;
+    if (key_too_short(key)) return TQ_SEC_BAD_SIZE;
     const size_t bodyLength = length - kTagTrailer;
     STAT_CryptoLog(TQ_TRACE_LENGTHS, "DecryptsData vlen:%d,ctlen:%d,d-ctlen:%d\n",
                    static_cast<int>(kTagTrailer), static_cast<int>(length), static_cast<int>(bodyLength));
