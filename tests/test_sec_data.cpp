@@ -1,9 +1,13 @@
 // Channel data keys, message tags, data encryption and the salt layer,
 // checked against the openssl command line and Python's hashlib and hmac.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "child_process.h"
 #include "sec_oracle.h"
@@ -252,4 +256,42 @@ TEST(SecData, SaltVectorIsASetting) {
     const ChildResult r = run_child_test("SecData.DISABLED_SaltVectorSettingChild",
                                          {{"TQSALTVECTOR", "0123456789abcdef"}});
     EXPECT_EQ(r.exitCode, 0) << r.output;
+}
+
+// Without OpenSSL's legacy provider there is no DES: every pass fails with
+// the primitive's error and a trace line, never a crash, and the digests of
+// the default provider still work.
+TEST(SecData, DISABLED_NoLegacyProviderChild) {
+    Bytes key(16, 3);
+    const Bytes mac(8, 4);
+    const EncryptKeyData k = record(key, mac);
+    const unsigned char data[8] = {};
+    unsigned char *out = nullptr;
+    int outLength = 0;
+    EXPECT_EQ(STAT_EncryptData(nullptr, &k, data, 8, &out, &outLength), TQ_SEC_CRYPTO_FAILED);
+    EXPECT_EQ(out, nullptr);
+    unsigned char block[40] = {};
+    uint32_t plainLength = 0;
+    EXPECT_EQ(STAT_DecryptData(nullptr, &k, block, 40, &out, &plainLength), TQ_SEC_CRYPTO_FAILED);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(SaltData(nullptr, data, 8, &out, &outLength), TQ_SEC_CRYPTO_FAILED);
+    unsigned char tag[16];
+    EXPECT_EQ(GenMessageMAC(mac.data(), data, 8, tag), 0);
+    char text[31] = "pw";
+    EXPECT_EQ(HashPassword(text), 0);
+}
+
+TEST(SecData, MissingLegacyProviderIsAnErrorNotACrash) {
+    char dir[] = "/tmp/tq_nomodules_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string trace = std::string(dir) + "/trace";
+    const ChildResult r = run_child_test("SecData.DISABLED_NoLegacyProviderChild",
+                                         {{"OPENSSL_MODULES", dir}, {"TQCRYPTOTRACE", trace.c_str()}});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    std::ifstream f(trace);
+    const std::string text((std::istreambuf_iterator<char>(f)), {});
+    EXPECT_NE(text.find("-->OpenSSL provider not loaded:(legacy)"), std::string::npos) << text;
+    EXPECT_NE(text.find("-->Cipher not available:(DES-CBC)"), std::string::npos);
+    std::remove(trace.c_str());
+    rmdir(dir);
 }
