@@ -46,8 +46,8 @@ Config g_pending;
 int level_of(int algorithm) {
     switch (algorithm) {
     case TQ_DATA_ALG_DES: return TQ_LEVEL_STANDARD;
-    case 2: case TQ_DATA_ALG_AES128: case TQ_DATA_ALG_FIPS_AES128: return TQ_LEVEL_PERFORMANCE;
-    case 3: case TQ_DATA_ALG_AES256: case TQ_DATA_ALG_FIPS_AES256: return TQ_LEVEL_PREMIUM;
+    case TQ_DATA_ALG_RC4_128: case TQ_DATA_ALG_AES128: case TQ_DATA_ALG_FIPS_AES128: return TQ_LEVEL_PERFORMANCE;
+    case TQ_DATA_ALG_RC4_2048: case TQ_DATA_ALG_AES256: case TQ_DATA_ALG_FIPS_AES256: return TQ_LEVEL_PREMIUM;
     default: return TQ_LEVEL_DISABLED;
     }
 }
@@ -63,7 +63,7 @@ const char *public_key_name(const Config &c) {
 }
 int data_level(const Config &c) {
     const int a = c.dataAlgorithm;
-    return (c.policy == TQ_POLICY_DISABLED || a > 9) ? 0 : level_of(a);
+    return (c.policy == TQ_POLICY_DISABLED || a > TQ_DATA_ALG_FIPS_AES256) ? 0 : level_of(a);
 }
 
 bool data_supported(int algorithm) {
@@ -105,7 +105,7 @@ extern "C" TQ_API int STAT_GetEncryptAlgDefaults(int *publicKeyAlgorithm, int *d
     return 0;
 }
 
-extern "C" TQ_API int EncryptionLevelSupported(int level) noexcept { return level < 2; }
+extern "C" TQ_API int EncryptionLevelSupported(int level) noexcept { return level < TQ_LEVEL_PERFORMANCE; }
 extern "C" TQ_API int LibraryEncryptionLevel(void) noexcept { return TQ_LEVEL_STANDARD; }
 extern "C" TQ_API int EncryptionLevel(void) noexcept {
     STAT_CryptoLog(TQ_TRACE_ENTRY, "EncryptionLevel\n");
@@ -145,14 +145,15 @@ extern "C" TQ_API int STAT_InitializeSecurity(int, int dataAlgorithm, int settin
 extern "C" TQ_API const char *STAT_GetEncryptConfig(int option) noexcept {
     STAT_CryptoLog(TQ_TRACE_ENTRY, "GetEncryptConfig\n");
     switch (option) {
-    case 1: case 2: case 3: return "Disabled";
-    case 4: case 5: return data_name(g_active);
-    case 7: return g_active.policy == TQ_POLICY_UNSET ? " " : name_of(kPolicyNames, g_active.policy);
-    case 9: return public_key_name(g_active);
-    case 12: case 13: return data_name(g_pending);
-    case 16: return public_key_name(g_pending);
-    case 18: return name_of(kLevelNames, g_active.dataAlgorithm);
-    case 19: return kLevelNames[TQ_LEVEL_STANDARD];
+    case 1: case 2: case 3: return "Disabled";   // options of no meaning here
+    case TQ_ENC_OPT_ACTIVE_DATA: case TQ_ENC_OPT_ACTIVE_DATA_NAME: return data_name(g_active);
+    case TQ_ENC_OPT_ACTIVE_POLICY:
+        return g_active.policy == TQ_POLICY_UNSET ? " " : name_of(kPolicyNames, g_active.policy);
+    case TQ_ENC_OPT_ACTIVE_PUBLIC_KEY: return public_key_name(g_active);
+    case TQ_ENC_OPT_PENDING_DATA_LEVEL: case TQ_ENC_OPT_PENDING_DATA: return data_name(g_pending);
+    case TQ_ENC_OPT_PENDING_PUBLIC_KEY: return public_key_name(g_pending);
+    case TQ_ENC_OPT_ACTIVE_LEVEL_NAME: return name_of(kLevelNames, g_active.dataAlgorithm);
+    case TQ_ENC_OPT_LIBRARY_LEVEL: return kLevelNames[TQ_LEVEL_STANDARD];
     default: return kInvalidOption;
     }
 }
@@ -162,22 +163,22 @@ extern "C" TQ_API int STAT_GetEncryptConfigInt(int option) noexcept {
     const bool pendingDisabled = g_pending.policy == TQ_POLICY_DISABLED;
     const int pendingData = g_pending.dataAlgorithm;
     switch (option) {
-    case 4: return data_level(g_active);
-    case 7: return g_active.policy;
-    case 8: return g_active.setting1;
-    case 9: return g_active.publicKeyAlgorithm;
-    case 10: return g_active.setting2;
-    case 12: return data_level(g_pending);
-    case 13:
+    case TQ_ENC_OPT_ACTIVE_DATA: return data_level(g_active);
+    case TQ_ENC_OPT_ACTIVE_POLICY: return g_active.policy;
+    case TQ_ENC_OPT_ACTIVE_SETTING1: return g_active.setting1;
+    case TQ_ENC_OPT_ACTIVE_PUBLIC_KEY: return g_active.publicKeyAlgorithm;
+    case TQ_ENC_OPT_ACTIVE_SETTING2: return g_active.setting2;
+    case TQ_ENC_OPT_PENDING_DATA_LEVEL: return data_level(g_pending);
+    case TQ_ENC_OPT_PENDING_DATA:
         if (pendingDisabled) return 0;
         return pendingData == TQ_DATA_ALG_FIPS_AES128 ? TQ_DATA_ALG_AES128
              : pendingData == TQ_DATA_ALG_FIPS_AES256 ? TQ_DATA_ALG_AES256 : pendingData;
-    case 14: return g_pending.policy;
-    case 15: return g_pending.setting1;
-    case 16: return pendingDisabled ? 0 : g_pending.publicKeyAlgorithm.load();
-    case 17: return g_pending.setting2;
-    case 19: return TQ_LEVEL_STANDARD;
-    case 20:
+    case TQ_ENC_OPT_PENDING_POLICY: return g_pending.policy;
+    case TQ_ENC_OPT_PENDING_SETTING1: return g_pending.setting1;
+    case TQ_ENC_OPT_PENDING_PUBLIC_KEY: return pendingDisabled ? 0 : g_pending.publicKeyAlgorithm.load();
+    case TQ_ENC_OPT_PENDING_SETTING2: return g_pending.setting2;
+    case TQ_ENC_OPT_LIBRARY_LEVEL: return TQ_LEVEL_STANDARD;
+    case TQ_ENC_OPT_PENDING_DATA_FIPS:
         if (pendingDisabled) return 0;
         return pendingData == TQ_DATA_ALG_AES128 ? TQ_DATA_ALG_FIPS_AES128
              : pendingData == TQ_DATA_ALG_AES256 ? TQ_DATA_ALG_FIPS_AES256 : pendingData;
@@ -188,12 +189,12 @@ extern "C" TQ_API int STAT_GetEncryptConfigInt(int option) noexcept {
 extern "C" TQ_API int STAT_SetEncryptConfigInt(int option, int value) noexcept {
     STAT_CryptoLog(TQ_TRACE_ENTRY, "SetEncryptConfigInt\n");
     switch (option) {
-    case 11: g_pending.fips = value; break;
-    case 13: case 20: g_pending.dataAlgorithm = value; break;
-    case 14: g_pending.policy = value; break;
-    case 15: g_pending.setting1 = value; break;
-    case 16: g_pending.publicKeyAlgorithm = value; break;
-    case 17: g_pending.setting2 = value; break;
+    case TQ_ENC_OPT_PENDING_FIPS: g_pending.fips = value; break;
+    case TQ_ENC_OPT_PENDING_DATA: case TQ_ENC_OPT_PENDING_DATA_FIPS: g_pending.dataAlgorithm = value; break;
+    case TQ_ENC_OPT_PENDING_POLICY: g_pending.policy = value; break;
+    case TQ_ENC_OPT_PENDING_SETTING1: g_pending.setting1 = value; break;
+    case TQ_ENC_OPT_PENDING_PUBLIC_KEY: g_pending.publicKeyAlgorithm = value; break;
+    case TQ_ENC_OPT_PENDING_SETTING2: g_pending.setting2 = value; break;
     default: break;
     }
     return 0;
@@ -202,10 +203,10 @@ extern "C" TQ_API int STAT_SetEncryptConfigInt(int option, int value) noexcept {
 extern "C" TQ_API int STAT_GetEncryptConfigValue(int kind, int flags, int value) noexcept {
     STAT_CryptoLog(TQ_TRACE_ENTRY, "GetEncryptConfigValue\n");
     switch (kind) {
-    case 1: return ((flags & 1) != 0 || (value >= 6 && value <= 9)) ? 1 : 0;
+    case 1: return ((flags & 1) != 0 || (value >= TQ_DATA_ALG_AES128 && value <= TQ_DATA_ALG_FIPS_AES256)) ? 1 : 0;
     case 2: return is_fips_algorithm(value) ? 1 : 0;
     case 4: return value;
-    case 6: return ((flags & 2) != 0 || value == 6 || value == 7) ? 1 : 0;
+    case 6: return ((flags & 2) != 0 || value == TQ_DATA_ALG_AES128 || value == TQ_DATA_ALG_AES256) ? 1 : 0;
     default: return 0;
     }
 }
@@ -241,7 +242,7 @@ extern "C" TQ_API int STAT_SetDefaultSecurityPolicy(void) noexcept {
 
 extern "C" TQ_API int STAT_SetEncryptLevel(int level, int *out) noexcept {
     STAT_CryptoLog(TQ_TRACE_ENTRY, "SetEncryptLevel\n");
-    if (out != nullptr) *out = (level >= 1 && level <= 3) ? level : -1;
+    if (out != nullptr) *out = (level >= TQ_LEVEL_STANDARD && level <= TQ_LEVEL_PREMIUM) ? level : -1;
     return 0;
 }
 

@@ -51,6 +51,10 @@ TQ_BEGIN_DECLS
 /* ---- Algorithm, policy and level numbers ---------------------------------- */
 #define TQ_DATA_ALG_DISABLED 0
 #define TQ_DATA_ALG_DES 1                 /* the one data algorithm carried out */
+#define TQ_DATA_ALG_RC4_128 2
+#define TQ_DATA_ALG_RC4_2048 3
+#define TQ_DATA_ALG_RC4_64 4
+#define TQ_DATA_ALG_RC4_56 5
 #define TQ_DATA_ALG_AES128 6
 #define TQ_DATA_ALG_AES256 7
 #define TQ_DATA_ALG_FIPS_AES128 8
@@ -65,6 +69,25 @@ TQ_BEGIN_DECLS
 #define TQ_LEVEL_STANDARD 1
 #define TQ_LEVEL_PERFORMANCE 2
 #define TQ_LEVEL_PREMIUM 3
+
+/* ---- Option ids of STAT_GetEncryptConfig(Int) and STAT_SetEncryptConfigInt.
+ * Active: the running configuration; pending: the values for the next start. */
+#define TQ_ENC_OPT_ACTIVE_DATA 4          /* name; number: its level */
+#define TQ_ENC_OPT_ACTIVE_DATA_NAME 5     /* name; number: 0 */
+#define TQ_ENC_OPT_ACTIVE_POLICY 7
+#define TQ_ENC_OPT_ACTIVE_SETTING1 8
+#define TQ_ENC_OPT_ACTIVE_PUBLIC_KEY 9
+#define TQ_ENC_OPT_ACTIVE_SETTING2 10
+#define TQ_ENC_OPT_PENDING_FIPS 11        /* set only */
+#define TQ_ENC_OPT_PENDING_DATA_LEVEL 12  /* name; number: its level */
+#define TQ_ENC_OPT_PENDING_DATA 13        /* number in its non-FIPS form */
+#define TQ_ENC_OPT_PENDING_POLICY 14
+#define TQ_ENC_OPT_PENDING_SETTING1 15
+#define TQ_ENC_OPT_PENDING_PUBLIC_KEY 16
+#define TQ_ENC_OPT_PENDING_SETTING2 17
+#define TQ_ENC_OPT_ACTIVE_LEVEL_NAME 18
+#define TQ_ENC_OPT_LIBRARY_LEVEL 19
+#define TQ_ENC_OPT_PENDING_DATA_FIPS 20   /* number in its FIPS form */
 
 /* ---- Trace levels (bits of the TQCRYPTOTRACELEVEL mask) -------------------- */
 #define TQ_TRACE_BANNER 1
