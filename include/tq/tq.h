@@ -33,4 +33,7 @@
 #include "tq/entry.h"
 #include "tq/gen/all.h"
 
+/* Security: password forms, hashes, keys and channel encryption */
+#include "tq/security.h"
+
 #endif
