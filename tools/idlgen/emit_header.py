@@ -3,7 +3,7 @@ IDL file."""
 
 from .cnames import GENERATED, c_member, c_type
 from .messages import describe_message
-from .syntax import Member, is_interface_name, list_member, typedef_as_list, union_members
+from .syntax import is_interface_name, list_member, typedef_as_list, union_members
 
 
 def emit_header(model, stem, decls):
