@@ -23,6 +23,9 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import idlgen  # noqa: E402
+from idlgen.emit_codecs import emit_codecs  # noqa: E402
+from idlgen.emit_fill import emit_fill  # noqa: E402
+from idlgen.emit_header import emit_header  # noqa: E402
 from idlgen.emit_rpcgen import emit_rpcgen  # noqa: E402
 
 SOURCE = os.environ.get("TQ_SOURCE_DIR", os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
@@ -156,6 +159,12 @@ int xdr_TqPlace6(XDR *xdrs, TqPlace6 *objp)
     return tq_xdr_u_int(xdrs, &kind) && xdr_TqBuf6(xdrs, objp);
 }
 """
+
+# A member of the interface record that no codec touches.
+INTERFACE = """
+struct TqSearch { string name<>; interface string note<>; int after; };
+"""
+INTERFACE_WIRE = text(b"name") + i(-2)
 
 # Messages over stand-ins for the control blocks and status lists; the status
 # list before layout 6 is held as the one of layout 6, without one member on
@@ -420,6 +429,10 @@ class Compiled(unittest.TestCase):
         self.round_trip(prog, "TqPick", u(7) + present(text(b"\x07")))
         self.refused(prog, "TqPick", u(5))
 
+    def test_interface_members_are_not_coded(self):
+        prog = self.build({"t": INTERFACE})
+        self.round_trip(prog, "TqSearch", INTERFACE_WIRE)
+
     def test_messages_code_each_layout(self):
         prog = self.build({"t": MESSAGES})
         for name, wire in MESSAGES_WIRE.items():
@@ -479,6 +492,15 @@ class Language(unittest.TestCase):
         self.assertNotIn("TQBytes", [d.name for d in m.all_types()])
         owns = {x.name: m.owns_nothing(x) for x in m.types["P"].members}
         self.assertEqual(owns, {"a": True, "h": False, "n": True, "t": False, "b": False})
+
+
+    def test_interface_members_stay_out_of_codec_filler_and_rpcgen(self):
+        m = model_of(INTERFACE)
+        stem, _, decls = m.files[0]
+        self.assertIn("char *note;", emit_header(m, stem, decls))
+        self.assertNotIn("note", emit_codecs(m, stem, decls))
+        self.assertNotIn("note", emit_fill(m, stem, decls))
+        self.assertNotIn("note", emit_rpcgen(m))
 
 
 class Output(unittest.TestCase):
@@ -546,6 +568,7 @@ class Checks(unittest.TestCase):
             ("extern message TqA In layouts(first) { control; };", "generated codecs only"),
             ("struct S { int a; memory int b; }; union U switch (int t) { case 1: memory int b; };",
              "only a struct member"),
+            ("union U switch (int t) { case 1: interface string b<>; };", "only a struct member"),
             ("struct E { int a; }; typedef E L<> as TqIdList;", "not a list of the same memory type"),
         ]
         for text, words in cases:

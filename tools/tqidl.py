@@ -54,6 +54,10 @@ The language (see idl/base.x and idl/value.x for examples):
   free mode releases what it holds (whatever its length: its bound is not
   checked), the filler leaves it zero and rpcgen does not see it (a wire
   form that omits a member of its memory form).
+  "interface" before a struct member keeps it in memory only and out of
+  every codec: no mode touches it (decode into zero-filled records; the
+  interface's release routines own it), the filler leaves it zero and
+  rpcgen does not see it.
   A typedef of a variable list gets the members `count` and `items`.
   A typedef whose name starts with "TQ" names a type of the interface layout
   (typedef TqByteList TQByteList;): a C name only, with no codec of its own.

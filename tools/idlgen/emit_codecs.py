@@ -73,6 +73,8 @@ def emit_codecs(model, stem, decls):
                     body.extend(["if (xdrs->mode != XDR_FREE) {"] + ind(pending, 1) + ["}"])
                     pending.clear()
             for m in d.members:
+                if m.interface:         # the codec leaves it as it is
+                    continue
                 if m.memory:            # not sent: released in free mode only,
                     # whatever its length (it was never decoded against a bound)
                     flush()

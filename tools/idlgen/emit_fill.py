@@ -52,7 +52,7 @@ def emit_fill(model, stem, decls):
             else:
                 body += fill_code(m, "*objp", model)
         elif d.what == "struct":
-            for m in (m for m in d.members if not m.memory):
+            for m in (m for m in d.members if not m.memory and not m.interface):
                 body += fill_code(m, f"objp->{m.name}", model,
                                   f"objp->{m.lenname}" if m.lenname else None)
         elif d.what == "union":

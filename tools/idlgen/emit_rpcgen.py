@@ -32,7 +32,8 @@ def emit_rpcgen(model):
                 out.append(f"typedef {rpcgen_member(model, d.members[0])};")
             elif d.what == "struct":
                 out.append(f"struct {d.name} {{")
-                out += [f"    {rpcgen_member(model, m)};" for m in d.members if not m.memory]
+                out += [f"    {rpcgen_member(model, m)};" for m in d.members
+                        if not m.memory and not m.interface]
                 out.append("};")
             elif d.what == "union":
                 out.append(f"union {d.name} switch ({rpcgen_member(model, d.tag)}) {{")

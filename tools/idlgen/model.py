@@ -84,7 +84,8 @@ class Model:
         d = self.types.get(self.wire_name(m.type))
         if d is None or d.extern or d.name in seen or d.what == "union":
             return False
-        return all(not x.memory and self.owns_nothing(x, seen + (d.name,)) for x in d.members)
+        return all(x.interface or (not x.memory and self.owns_nothing(x, seen + (d.name,)))
+                   for x in d.members)
 
     def check_order(self, decls):
         """Types of the same file are used after their declaration, but for
@@ -168,7 +169,7 @@ class Model:
             raise IdlError(f"{where}: write string {m.name}<> or <N>")
         if m.type == "opaque" and m.kind in ("one", "optional"):
             raise IdlError(f"{where}: opaque needs [N] or <N>")
-        if m.memory and d.what != "struct":
+        if (m.memory or m.interface) and d.what != "struct":
             raise IdlError(f"{where}: only a struct member can be held in memory only")
         if m.guarded and not (m.type == "opaque" and m.kind == "var"):
             raise IdlError(f"{where}: only counted bytes can be guarded")

@@ -208,12 +208,16 @@ class Parser:
         return first
 
     def member(self):
-        memory = False
+        memory = interface = False
         if self.peek()[1] == "memory":
             self.next()
             memory = True
+        elif self.peek()[1] == "interface":
+            self.next()
+            interface = True
         m = self.member_form()
         m.memory = memory
+        m.interface = interface
         return m
 
     def member_form(self):

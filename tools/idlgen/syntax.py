@@ -32,6 +32,7 @@ class Member:
         self.lenname = lenname     # var: name of the count member
         self.guarded = guarded
         self.memory = False        # held in memory only, not sent
+        self.interface = False     # in memory only, never touched by a codec
 
 
 class Decl:
