@@ -135,6 +135,22 @@ struct TqLeaf { unsigned int n; TqTree *back; };
 RECURSIVE_WIRE = (u(1) + present(u(2) + present(u(3) + present(u(42) + present(u(0)))))
                   + present(u(3) + present(u(7) + absent())))
 
+# Lists of items declared later (a tree held in place), and a pointer ahead
+# to a form held as a type that is itself pointed to ahead.
+AHEAD = """
+typedef TqMenu TqMenuList<>;
+union TqEntry switch (unsigned int kind) {
+case 0: void;
+case 1: TqMenuList children;
+case 2: TqOld *old;
+};
+struct TqMenu { unsigned int id; TqEntry entry; };
+struct TqNew { unsigned int n; TqNew *next; unsigned int extra; };
+struct TqOld { unsigned int n; TqOld *next; } as TqNew;
+"""
+AHEAD_WIRE = (u(1) + u(1) + u(2) + u(2) + u(2) + present(u(5) + present(u(6) + absent()))
+              + u(3) + u(0))
+
 # An older wire form held in the memory of the newer one, with a hand-written
 # codec, and a union whose arms share one member.
 HELD = """
@@ -421,6 +437,12 @@ class Compiled(unittest.TestCase):
         self.round_trip(prog, "TqLeaf", u(1) + absent())
         self.refused(prog, "TqTree", u(9))
 
+    def test_lists_and_held_forms_declared_ahead(self):
+        prog = self.build({"t": AHEAD})
+        self.round_trip(prog, "TqMenu", AHEAD_WIRE)
+        self.round_trip(prog, "TqNew", u(1) + present(u(2) + absent() + u(7)) + u(8))
+        self.refused(prog, "TqMenu", u(1) + u(3))
+
     def test_held_forms_shared_arms_and_hand_written_codecs(self):
         prog = self.build({"t": HELD}, HELD_HAND)
         self.round_trip(prog, "TqHeld", HELD_WIRE)
@@ -547,6 +569,8 @@ class Checks(unittest.TestCase):
             ("struct A { B b; }; struct B { int x; };", "before its declaration"),
             ("struct A { A a; };", "before its declaration"),
             ("struct A { L *l; }; typedef int L<>;", "before its declaration"),
+            ("struct C { int x; int y; }; struct A { B *b; }; struct B { int x; } as C;",
+             "its holder C is not"),
         ]
         for text, words in cases:
             with self.subTest(text=text):
@@ -586,7 +610,8 @@ class Rpcgen(unittest.TestCase):
             x = os.path.join(d, "w.x")
             with open(x, "w") as f:
                 f.write(emit_rpcgen(m) + emit_rpcgen(model_of(UNION))
-                        + emit_rpcgen(model_of(HELD)) + emit_rpcgen(model_of(RECURSIVE)))
+                        + emit_rpcgen(model_of(HELD)) + emit_rpcgen(model_of(RECURSIVE))
+                        + emit_rpcgen(model_of(AHEAD)))
             r = subprocess.run(["rpcgen", "-h", "-o", os.path.join(d, "w.h"), x],
                                capture_output=True, text=True)
             self.assertEqual(r.returncode, 0, r.stderr)

@@ -36,9 +36,11 @@ The language (see idl/base.x and idl/value.x for examples):
                                          call, below
 
   A type is declared before it is used, except that an optional member
-  (*name) may point to a struct or union declared later in the same file (or
-  to its own): recursive types such as trees. Such types are declared ahead
-  in the header and named "struct NAME" in the rpcgen description.
+  (*name) or a list may point to a struct or union declared later in the
+  same file (or to its own): recursive types such as trees. Such types are
+  declared ahead in the header and named "struct NAME" in the rpcgen
+  description; one held as another is declared ahead as its holder, which
+  must then be declared ahead too (or come from another file).
 
   <member> is [guarded] TYPE DECLARATOR with DECLARATOR one of
     name              one value of TYPE

@@ -16,9 +16,11 @@ def emit_header(model, stem, decls):
     out += ["", "TQ_BEGIN_DECLS", ""]
     # Types used by pointer ahead of their declaration: the typedef comes
     # first, and the definition later names only the struct tag (C99 allows
-    # one typedef of a name).
-    ahead = [d.name for d in decls if d.name in model.forward]
-    out += [f"typedef struct {n} {n};" for n in ahead] + ([""] if ahead else [])
+    # one typedef of a name); a type held as another is that one's typedef.
+    ahead = [d for d in decls if d.name in model.forward]
+    out += [f"typedef struct {d.name} {d.name};" for d in ahead if d.memory is None]
+    out += [f"typedef {d.memory} {d.name};" for d in ahead if d.memory is not None]
+    out += [""] if ahead else []
     for d in decls:
         if d.what == "const":
             out.append(f"#define {d.name} {d.value}")
@@ -50,7 +52,8 @@ def emit_header(model, stem, decls):
                 out.append("")
                 continue
         elif d.memory is not None:
-            out.append(f"typedef {d.memory} {d.name};")
+            if d.name not in model.forward:     # else declared ahead
+                out.append(f"typedef {d.memory} {d.name};")
         elif d.what == "struct":
             out.append(opening)
             for m in d.members:

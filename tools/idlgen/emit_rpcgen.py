@@ -16,7 +16,7 @@ def rpcgen_member(model, m):
             return f"string {m.name}<{m.bound}>"
         return f"{t} {m.name}[{m.size}]"
     b = "" if m.bound is None else str(m.bound)
-    return f"{t} {m.name}<{b}>"
+    return f"{'struct ' if m.type in model.forward else ''}{t} {m.name}<{b}>"
 
 
 def emit_rpcgen(model):

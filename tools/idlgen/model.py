@@ -89,18 +89,28 @@ class Model:
 
     def check_order(self, decls):
         """Types of the same file are used after their declaration, but for
-        optional members pointing to a struct or union (noted in forward)."""
+        optional members and list elements, which may point to a struct or
+        union declared later (noted in forward). A type held as another that
+        is pointed to ahead is declared ahead as its holder, which must then
+        be declared ahead too or come from another file."""
         pos = {d.name: i for i, d in enumerate(decls) if d.what != "const"}
         for i, d in enumerate(decls):
             for m in d.used_members():
                 if pos.get(m.type, -1) < i:
                     continue
                 t = self.types[m.type]
-                if m.kind == "optional" and t.what in ("struct", "union") and t.memory is None:
+                if m.kind in ("optional", "var") and t.what in ("struct", "union"):
                     self.forward.add(m.type)
                     continue
                 raise IdlError(f"{d.path}:{d.line}: {d.name} uses {m.type} before its declaration; "
-                               "only an optional member may point to a struct or union declared later")
+                               "only an optional member or a list may point to a struct or union "
+                               "declared later")
+        for d in decls:
+            if d.name in self.forward and d.memory is not None:
+                h = d.memory
+                if h in pos and not (h in self.forward and self.types[h].memory is None):
+                    raise IdlError(f"{d.path}:{d.line}: {d.name} is pointed to ahead of its "
+                                   f"declaration, but its holder {h} is not")
 
     def check(self, d):
         def known(m):
