@@ -151,6 +151,16 @@ struct TqOld { unsigned int n; TqOld *next; } as TqNew;
 AHEAD_WIRE = (u(1) + u(1) + u(2) + u(2) + u(2) + present(u(5) + present(u(6) + absent()))
               + u(3) + u(0))
 
+# Names sent whole and counted: one memory form, so one list type.
+SHAPES = """
+typedef opaque TqName8[255];
+typedef string TqName15[255]<254>;
+typedef TqName8 TqNames8<>;
+typedef TqName15 TqNames15<> as TqNames8;
+struct TqBoth { TqNames8 whole; TqNames15 counted; };
+"""
+SHAPES_WIRE = u(1) + b"n" * 255 + b"\0" + u(1) + text(b"ab")
+
 # An older wire form held in the memory of the newer one, with a hand-written
 # codec, and a union whose arms share one member.
 HELD = """
@@ -443,6 +453,11 @@ class Compiled(unittest.TestCase):
         self.round_trip(prog, "TqNew", u(1) + present(u(2) + absent() + u(7)) + u(8))
         self.refused(prog, "TqMenu", u(1) + u(3))
 
+    def test_lists_of_names_of_one_size_share_a_type(self):
+        prog = self.build({"t": SHAPES})
+        self.round_trip(prog, "TqBoth", SHAPES_WIRE)
+        self.refused(prog, "TqNames15", u(1) + text(b"x" * 255))
+
     def test_held_forms_shared_arms_and_hand_written_codecs(self):
         prog = self.build({"t": HELD}, HELD_HAND)
         self.round_trip(prog, "TqHeld", HELD_WIRE)
@@ -594,6 +609,8 @@ class Checks(unittest.TestCase):
              "only a struct member"),
             ("union U switch (int t) { case 1: interface string b<>; };", "only a struct member"),
             ("struct E { int a; }; typedef E L<> as TqIdList;", "not a list of the same memory type"),
+            ("typedef opaque A[4]; typedef opaque B[5]; typedef A LA<>; typedef B LB<> as LA;",
+             "not a list of the same memory type"),
         ]
         for text, words in cases:
             with self.subTest(text=text):

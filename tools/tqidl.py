@@ -31,7 +31,8 @@ The language (see idl/base.x and idl/value.x for examples):
                                          codec and filler use by name
   typedef ELEMENT NAME<> as OTHER;       a list held as the list OTHER,
                                          whose elements have the same
-                                         memory type
+                                         memory type (character arrays of
+                                         one size are one memory type)
   message ...                            request and reply layouts of a
                                          call, below
 

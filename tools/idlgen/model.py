@@ -142,7 +142,7 @@ class Model:
         if d.what == "typedef" and d.memory in self.types:
             other = self.types[d.memory]
             if not (other.what == "typedef" and typedef_as_list(other)) or \
-                    self.memory_type(other.members[0].type) != self.memory_type(d.members[0].type):
+                    self.memory_shape(other.members[0].type) != self.memory_shape(d.members[0].type):
                 raise IdlError(f"{d.path}:{d.line}: {d.name} is held as {d.memory}, "
                                "which is not a list of the same memory type")
         if d.memory is not None:
@@ -150,6 +150,17 @@ class Model:
                 raise IdlError(f"{d.path}:{d.line}: {d.name} is held as an unknown type {d.memory}")
             if self.memory_type(d.name) == d.name:
                 raise IdlError(f"{d.path}:{d.line}: {d.name} is held as itself")
+
+    def memory_shape(self, t):
+        """The memory type of t, where a fixed character array is known by its
+        size alone (names of 255 bytes are one memory form, whether sent
+        whole or counted)."""
+        t = self.memory_type(t)
+        d = self.types.get(t)
+        if d is not None and d.what == "typedef" and d.members[0].kind == "fixed" \
+                and d.members[0].type in ("opaque", "string"):
+            return ("char", self.number(d.members[0].size))
+        return t
 
     def memory_type(self, t):
         """The type that holds t in memory, through plain typedefs, interface
