@@ -192,6 +192,40 @@ struct TqSearch { string name<>; interface string note<>; int after; };
 """
 INTERFACE_WIRE = text(b"name") + i(-2)
 
+# A struct and a union declared for several layouts; layout 8 is held in
+# the memory of layout 14.
+FAMILY = """
+typedef opaque TqName[31];
+typedef opaque TqName8[255];
+struct TqLimit layouts(first, 2, 8 as 14, 14) {
+    unsigned int number1;
+    2: unsigned int number2;
+    TqName name | 8: TqName8 name;
+    string text<16> | 8: string text<>;
+    14: unsigned int number3;
+};
+union TqChoice switch (unsigned int kind) layouts(first, 3, 8 as 14, 14) {
+case 0: void;
+case 1: TqLimit limit | 3: TqLimit2 limit | 8: TqLimit8 limit | 14: TqLimit14 limit;
+case 2: int old | 3: void;
+case 5: 3: void | 8: unsigned int number;
+case 6: 14: string note<>;
+};
+"""
+NAME31 = b"limit" + b"\0" * 27
+NAME255 = b"limit" + b"\0" * 251
+FAMILY_WIRE = {
+    "TqChoice": [u(1) + u(7) + NAME31 + text(b"abc"), u(2) + i(-3), u(0)],
+    "TqChoice3": [u(1) + u(7) + u(8) + NAME31 + text(b""), u(2), u(5)],
+    "TqChoice8": [u(1) + u(7) + u(8) + NAME255 + text(b"more than sixteen"), u(5) + u(9)],
+    "TqChoice14": [u(1) + u(7) + u(8) + NAME255 + text(b"") + u(9), u(6) + text(b"n")],
+}
+FAMILY_REFUSED = {
+    "TqChoice": [u(3), u(5), u(1) + u(7) + NAME31 + text(b"x" * 17)],
+    "TqChoice3": [u(6)],
+    "TqChoice8": [u(6)],
+}
+
 # Messages over stand-ins for the control blocks and status lists; the status
 # list before layout 6 is held as the one of layout 6, without one member on
 # the wire.
@@ -470,6 +504,17 @@ class Compiled(unittest.TestCase):
         prog = self.build({"t": INTERFACE})
         self.round_trip(prog, "TqSearch", INTERFACE_WIRE)
 
+    def test_struct_and_union_families_code_each_layout(self):
+        prog = self.build({"t": FAMILY})
+        for name, wires in FAMILY_WIRE.items():
+            for wire in wires:
+                with self.subTest(name, wire=wire.hex()):
+                    self.round_trip(prog, name, wire)
+        for name, wires in FAMILY_REFUSED.items():
+            for wire in wires:
+                with self.subTest(name, wire=wire.hex()):
+                    self.refused(prog, name, wire)
+
     def test_messages_code_each_layout(self):
         prog = self.build({"t": MESSAGES})
         for name, wire in MESSAGES_WIRE.items():
@@ -540,6 +585,28 @@ class Language(unittest.TestCase):
         self.assertNotIn("note", emit_rpcgen(m))
 
 
+    def test_families_expand_to_one_declaration_per_layout(self):
+        m = model_of(FAMILY)
+        members = lambda name: [(x.name, x.type) for x in m.types[name].members]
+        self.assertEqual(members("TqLimit"), [("number1", "unsigned int"), ("name", "TqName"), ("text", "string")])
+        self.assertEqual([x[0] for x in members("TqLimit2")], ["number1", "number2", "name", "text"])
+        self.assertEqual(members("TqLimit8")[2], ("name", "TqName8"))
+        self.assertEqual(m.types["TqLimit14"].members[-1].name, "number3")
+        self.assertEqual([m.types[n].memory for n in ("TqLimit2", "TqLimit8", "TqChoice8")],
+                         [None, "TqLimit14", "TqChoice14"])
+        arms = lambda name: {v: (a.name, a.type) if a else None for ls, a in m.types[name].arms for v in ls}
+        self.assertEqual(arms("TqChoice"), {0: None, 1: ("limit", "TqLimit"), 2: ("old", "int")})
+        self.assertEqual(arms("TqChoice3"), {0: None, 1: ("limit", "TqLimit2"), 2: None, 5: None})
+        self.assertEqual(arms("TqChoice8")[5], ("number", "unsigned int"))
+        self.assertNotIn(6, arms("TqChoice8"))
+        self.assertEqual(arms("TqChoice14")[6], ("note", "string"))
+        # held layouts follow their holder: the C type exists before its use
+        stem, _, decls = m.files[0]
+        names = [d.name for d in decls]
+        self.assertLess(names.index("TqLimit14"), names.index("TqLimit8"))
+        self.assertIn("typedef TqLimit14 TqLimit8;", emit_header(m, stem, decls))
+
+
 class Output(unittest.TestCase):
     def test_files_are_rewritten_only_when_their_text_changes(self):
         with tempfile.TemporaryDirectory() as d:
@@ -591,6 +658,25 @@ class Checks(unittest.TestCase):
             with self.subTest(text=text):
                 self.rejects(text, words)
 
+    def test_family_errors(self):
+        cases = [
+            ("struct S layouts(first, 8 as 6) { int a; };", "which is not another layout"),
+            ("struct S layouts(first, 8 as 14, 14 as 8) { int a; };", "which is not another layout"),
+            ("struct S layouts(first, 8 as 14, 14) { int a | 8: unsigned int a; 14: int b | 14: int b; };",
+             "ascending layouts"),
+            ("struct S layouts(first, 8 as 14, 14) { int a | 8: unsigned int a | 14: int a; };",
+             "are not the first members of S14"),
+            ("union U switch (unsigned int t) layouts(first, 8 as 14, 14) { case 1: int a | 14: unsigned int a; };",
+             "U8.a is not a member of U14"),
+            ("extern struct S layouts(first) { int a; };", "generated codecs only"),
+            ("union U switch (unsigned int t) layouts(first) { default: void; };", "no default arm"),
+            ("struct S layouts(first, 8) { int a | 4: int b; };", "changes at 4, which is not one"),
+            ("struct S layouts(first, 8) { int a; 8: int a; };", "holds a twice"),
+        ]
+        for text, words in cases:
+            with self.subTest(text=text):
+                self.rejects(text, words)
+
     def test_message_errors(self):
         base = MESSAGES.split("message")[0]
         cases = [
@@ -628,7 +714,7 @@ class Rpcgen(unittest.TestCase):
             with open(x, "w") as f:
                 f.write(emit_rpcgen(m) + emit_rpcgen(model_of(UNION))
                         + emit_rpcgen(model_of(HELD)) + emit_rpcgen(model_of(RECURSIVE))
-                        + emit_rpcgen(model_of(AHEAD)))
+                        + emit_rpcgen(model_of(AHEAD)) + emit_rpcgen(model_of(FAMILY)))
             r = subprocess.run(["rpcgen", "-h", "-o", os.path.join(d, "w.h"), x],
                                capture_output=True, text=True)
             self.assertEqual(r.returncode, 0, r.stderr)

@@ -35,6 +35,8 @@ The language (see idl/base.x and idl/value.x for examples):
                                          one size are one memory type)
   message ...                            request and reply layouts of a
                                          call, below
+  struct NAME layouts(...) { ... };      (also union) every layout of a
+                                         structure, below
 
   A type is declared before it is used, except that an optional member
   (*name) or a list may point to a struct or union declared later in the
@@ -95,6 +97,28 @@ reply (Out), each a struct with the codec xdr_<name>:
   (same direction), whose members must begin with this one's: the layout
   codes a prefix of the shared structure. Message codecs fail on a null
   stream or object.
+
+Struct and union families. One declaration gives every layout of a
+structure, in the same notation as messages (without control and status):
+
+  struct TqCharLimitsStruct layouts(first, 2, 8 as 14, 14) {
+      unsigned int number1;
+      2: unsigned int number2;               present from layout 2 on
+      TqNameType name | 8: TqNameType8 name; another form from layout 8 on
+  };
+  union TqPick switch (unsigned int kind) layouts(first, 3, 8) {
+  case 0: void;
+  case 1: TqLimit limit | 3: TqLimit3 limit;  the arm changes kind at 3
+  case 2: int old | 3: void;              data before 3, none from 3 on
+  case 5: 8: unsigned int number;         refused before layout 8
+  };
+
+  Layout N is named <name>N, "first" <name> ("first at N", "first named
+  NAME" as for messages). "N as M" holds layout N in the memory of layout M
+  of the same family: the C type is M's, whose first members (for a union:
+  whose arms) must be N's, of the same memory; such a layout is declared
+  after the others. A family has generated codecs only, and a union family
+  no default arm: a tag no form of a layout gives is refused by it.
 
 The generator itself is the package tools/idlgen (parser, model and one
 emitter per output); this script runs it. Every output is rewritten only

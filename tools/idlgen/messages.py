@@ -23,6 +23,7 @@ class Layout:
         self.version = version     # the protocol version whose rules it follows
         self.first = first         # the call's first layout, named without a number
         self.name = name           # a name of its own ("first named NAME")
+        self.held = None           # struct families: held in this layout's memory
 
 
 class MessageFamily:
@@ -44,23 +45,46 @@ class MessageFamily:
         return IdlError(f"{self.path}:{self.line}: message {self.call} {self.direction}: {msg}")
 
 
-def expand_message(family):
-    """One struct declaration per layout of the message."""
+def check_layouts(family, rows):
+    """Layouts in ascending order, each once, only the first "first"; the
+    forms of each row ([(what, forms)]) change at layouts of the family, in
+    ascending order."""
     versions = [l.version for l in family.layouts]
     if any(l.first for l in family.layouts[1:]):
         raise family.error("only the first layout can be 'first'")
     if versions != sorted(set(versions)):
         raise family.error("layouts must be given in ascending order, each once")
-    for row in family.rows:
-        if isinstance(row, str):
-            continue
-        what = next((m.name for _, m in row if m is not None), "a member")
+    for what, row in rows:
         since = [v for v, _ in row if v is not None]
         if since != sorted(set(since)):
             raise family.error(f"the forms of {what} must follow ascending layouts")
         for v in since:
             if v not in versions:
                 raise family.error(f"{what} changes at {v}, which is not one of its layouts")
+
+
+ABSENT = object()
+
+
+def chosen_form(row, version):
+    """A row's form in a layout: the last whose number is not above the
+    layout's (None for void), or ABSENT when the row starts later."""
+    chosen = ABSENT
+    for since, m in row:
+        if since is None or since <= version:
+            chosen = m
+    return chosen
+
+
+def member_rows(rows):
+    """Rows of members, each named by its first member, for check_layouts."""
+    return [(next((m.name for _, m in row if m is not None), "a member"), row)
+            for row in rows if not isinstance(row, str)]
+
+
+def expand_message(family):
+    """One struct declaration per layout of the message."""
+    check_layouts(family, member_rows(family.rows))
     decls = []
     for layout in family.layouts:
         d = Decl("struct", family.name_of(layout), family.path, family.line)
@@ -71,11 +95,8 @@ def expand_message(family):
             elif row == "status":
                 d.members.append(Member(status_list_of(layout.version), "status", "one"))
             else:
-                chosen = None
-                for since, m in row:
-                    if since is None or since <= layout.version:
-                        chosen = m
-                if chosen is not None:
+                chosen = chosen_form(row, layout.version)
+                if chosen is not ABSENT and chosen is not None:
                     d.members.append(chosen)
         names = [n for m in d.members for n in (m.name, m.lenname) if n]
         twice = sorted({n for n in names if names.count(n) > 1})

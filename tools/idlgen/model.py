@@ -29,6 +29,7 @@ class Model:
                     self.types[d.name] = d
                 self.owner[d.name] = stem
         self.link_messages()
+        self.check_held_layouts()
         self.resolve = {}          # interface name -> the wire type it names
         for d in self.types.values():
             if is_interface_name(d):
@@ -73,6 +74,29 @@ class Model:
             if [form(m) for m in d.members] != [form(m) for m in holder.members[:len(d.members)]]:
                 raise family.error(f"the members of {d.name} are not the first members of {holder.name}")
             d.memory = holder.name
+
+    def member_form(self, m):
+        """What a member is in memory: name, kind, memory shape, size."""
+        return (m.name, m.kind, self.memory_shape(m.type), m.size, m.lenname, m.interface)
+
+    def check_held_layouts(self):
+        """A layout of a struct family held in another layout's memory has
+        that layout's first members; one of a union family has arms that are
+        members of that layout's union, each of the same memory."""
+        for d in self.types.values():
+            if d.layout is None or d.memory is None:
+                continue
+            family, h = d.layout[0], self.types[d.memory]
+            if d.what == "struct":
+                if [self.member_form(m) for m in d.members] != \
+                        [self.member_form(m) for m in h.members[:len(d.members)]]:
+                    raise family.error(f"the members of {d.name} are not the first members of {h.name}")
+            else:
+                held = {a.name: self.member_form(a) for _, a in h.arms if a is not None}
+                for _, a in d.arms:
+                    if a is not None and held.get(a.name) != self.member_form(a):
+                        raise family.error(f"{d.name}.{a.name} is not a member of {h.name} "
+                                           "of the same memory")
 
     def owns_nothing(self, m, seen=()):
         """Whether member m holds no pointer: free mode has nothing to release

@@ -1,6 +1,7 @@
 """The parser: IDL text to declarations."""
 
 from .lexer import IdlError, tokenize
+from .families import StructFamily, expand_family
 from .messages import Layout, MessageFamily, expand_message
 from .syntax import Decl, Member, typedef_as_list
 
@@ -84,6 +85,8 @@ class Parser:
         elif kw == "struct":
             self.next()
             d = Decl("struct", self.ident(), self.path, line)
+            if self.peek()[1] == "layouts":
+                return self.family(d, hand)
             self.expect("{")
             while self.peek()[1] != "}":
                 d.members.append(self.member())
@@ -96,6 +99,8 @@ class Parser:
             self.expect("(")
             d.tag = self.member()
             self.expect(")")
+            if self.peek()[1] == "layouts":
+                return self.family(d, hand)
             self.expect("{")
             while self.peek()[1] != "}":
                 labels = []
@@ -139,8 +144,27 @@ class Parser:
         if family.direction not in ("In", "Out"):
             self.i -= 1
             self.error("a message is In (a request) or Out (a reply)")
+        family.layouts = self.layouts(held=False)
+        self.expect("{")
+        while self.peek()[1] != "}":
+            if self.peek()[1] in ("control", "status") and self.peek(1)[1] == ";":
+                family.rows.append(self.next()[1])
+            else:
+                family.rows.append(self.forms())
+            self.expect(";")
+        self.expect("}")
+        if self.peek()[1] == "as":
+            self.next()
+            family.held = self.ident()
+        self.expect(";")
+        return expand_message(family)
+
+    def layouts(self, held):
+        """layouts(first [at N] [named NAME], N, ...); with held, a layout may
+        read "N as M": held in the memory of the family's layout M."""
         self.expect("layouts")
         self.expect("(")
+        out = []
         while True:
             if self.peek()[1] == "first":
                 self.next()
@@ -153,40 +177,60 @@ class Parser:
                     layout.name = self.ident()
             else:
                 layout = Layout(self.number(), False)
-            family.layouts.append(layout)
+            if held and self.peek()[1] == "as":
+                self.next()
+                layout.held = self.number()
+            out.append(layout)
             if self.peek()[1] != ",":
                 break
             self.next()
         self.expect(")")
+        return out
+
+    def forms(self):
+        """The forms of a member by layout, [(since or None, Member or None)]:
+        [N:] member {| N: member}, where a member may be void."""
+        forms = []
+        while True:
+            since = None
+            if self.peek()[0] == "num" and self.peek(1)[1] == ":":
+                since = self.number()
+                self.expect(":")
+            elif forms:
+                self.error("expected a layout number and ':' after '|'")
+            if self.peek()[1] == "void":
+                self.next()
+                forms.append((since, None))
+            else:
+                forms.append((since, self.member()))
+            if self.peek()[1] != "|":
+                break
+            self.next()
+        return forms
+
+    def family(self, d, hand):
+        """A struct or union declared for several layouts at once."""
+        if hand:
+            self.error("a layout family has generated codecs only")
+        family = StructFamily(d.what, d.name, d.tag, self.path, d.line)
+        family.layouts = self.layouts(held=True)
         self.expect("{")
         while self.peek()[1] != "}":
-            if self.peek()[1] in ("control", "status") and self.peek(1)[1] == ";":
-                family.rows.append(self.next()[1])
+            if d.what == "struct":
+                family.rows.append(self.forms())
             else:
-                forms = []
-                while True:
-                    since = None
-                    if self.peek()[0] == "num" and self.peek(1)[1] == ":":
-                        since = self.number()
-                        self.expect(":")
-                    elif forms:
-                        self.error("expected a layout number and ':' after '|'")
-                    if self.peek()[1] == "void":
-                        self.next()
-                        forms.append((since, None))
-                    else:
-                        forms.append((since, self.member()))
-                    if self.peek()[1] != "|":
-                        break
+                labels = []
+                while self.peek()[1] == "case":
                     self.next()
-                family.rows.append(forms)
+                    labels.append(self.value())
+                    self.expect(":")
+                if not labels:
+                    self.error("expected case (a layout family has no default arm)")
+                family.rows.append((labels, self.forms()))
             self.expect(";")
         self.expect("}")
-        if self.peek()[1] == "as":
-            self.next()
-            family.held = self.ident()
         self.expect(";")
-        return expand_message(family)
+        return expand_family(family)
 
     def number(self):
         t = self.next()

@@ -50,6 +50,7 @@ class Decl:
         self.default = None        # union: None, "void" or a Member
         self.value = None          # const
         self.message = None        # message layout: (MessageFamily, Layout)
+        self.layout = None         # struct family layout: (StructFamily, Layout)
 
     def used_members(self):
         """Every member whose type this declaration uses: struct members,
