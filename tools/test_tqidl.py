@@ -27,6 +27,7 @@ from idlgen.emit_codecs import emit_codecs  # noqa: E402
 from idlgen.emit_fill import emit_fill  # noqa: E402
 from idlgen.emit_header import emit_header  # noqa: E402
 from idlgen.emit_rpcgen import emit_rpcgen  # noqa: E402
+from idlgen.emit_tables import emit_message_codecs  # noqa: E402
 
 SOURCE = os.environ.get("TQ_SOURCE_DIR", os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 OBJECTS = os.environ.get("TQ_OBJECTS")
@@ -605,6 +606,16 @@ class Language(unittest.TestCase):
         names = [d.name for d in decls]
         self.assertLess(names.index("TqLimit14"), names.index("TqLimit8"))
         self.assertIn("typedef TqLimit14 TqLimit8;", emit_header(m, stem, decls))
+
+
+    def test_codec_table_lists_message_layouts_first(self):
+        m = model_of(MESSAGES)
+        table = emit_message_codecs(m)
+        rows = [line.split('"')[1] for line in table.splitlines() if line.startswith('    {"')]
+        messages = [d.name for d in m.all_types() if d.message]
+        self.assertEqual(rows[:len(messages)], messages)
+        self.assertEqual(sorted(rows[len(messages):]), sorted(d.name for d in m.all_types() if not d.message))
+        self.assertIn(f"tq_message_codec_count = {len(messages)};", table)
 
 
 class Output(unittest.TestCase):

@@ -10,7 +10,8 @@ from that one description:
   oracle/oracle_table.c      type table of the rpcgen oracle program
   test/<stem>_fill.cpp       random-value fillers for the round-trip tests
   test/fill_table.cpp        their table
-  fuzz/message_codecs.[ch]   the codecs of every message layout, by name
+  fuzz/message_codecs.[ch]   the codecs of every message layout, then of
+                             every other type, by name
 
 The language (see idl/base.x and idl/value.x for examples):
 
