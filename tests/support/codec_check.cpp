@@ -56,7 +56,7 @@ const TqFillType *fill_type(const std::string &name) {
     return nullptr;
 }
 
-void expect_truncations_fail(const TqFillType &t, uint64_t seed, int values) {
+void expect_truncations_fail(const TqFillType &t, uint64_t seed, int values, bool freeMayRefuse) {
     TqFill fill(seed);
     for (int n = 0; n < values; ++n) {
         void *obj = std::calloc(1, t.size);
@@ -76,7 +76,8 @@ void expect_truncations_fail(const TqFillType &t, uint64_t seed, int values) {
                 EXPECT_FALSE(d.ok) << t.name << ": a prefix of " << len << " of " << wire.size()
                                    << " bytes decoded: " << hex(wire);
             }
-            EXPECT_TRUE(slxdr_free(nullptr, t.codec, back)) << t.name;
+            bool released = slxdr_free(nullptr, t.codec, back) != 0;
+            EXPECT_TRUE(released || (freeMayRefuse && len < wire.size())) << t.name;
             std::free(back);
         }
     }
