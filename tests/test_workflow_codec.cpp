@@ -332,19 +332,7 @@ TEST(WorkflowCodec, DecodingStopsAtTheNestingLimit) {
         const unsigned limit = TQ_XDR_MAX_NESTING / s.perLevel;
         for (unsigned levels : {1u, 50u, limit - 1, limit, limit + 1, 20000u}) {
             SCOPED_TRACE(std::string(s.name) + " " + std::to_string(levels));
-            Bytes wire = s.wire(levels);
-            bool within = levels * s.perLevel <= TQ_XDR_MAX_NESTING;
-            void *obj = std::calloc(1, s.size);
-            Decoded d = decode_with(s.codec, wire, obj);
-            EXPECT_EQ(d.ok, within);
-            if (within) {
-                EXPECT_EQ(d.left, 0);
-                bool ok = false;
-                EXPECT_EQ(hex(encode_with(s.codec, obj, ok)), hex(wire));
-                EXPECT_TRUE(ok);
-            }
-            EXPECT_TRUE(slxdr_free(nullptr, s.codec, obj));
-            std::free(obj);
+            expect_decoded_within(s.codec, s.size, s.wire(levels), levels * s.perLevel <= TQ_XDR_MAX_NESTING);
         }
     }
 }
