@@ -83,7 +83,9 @@ bool xdr_code_units(XDR *xdrs, char *words, uint32_t count) {
     if (xdrs->ops == nullptr) return false;
     while (count > 0) {
         uint32_t n = count < kInlineChunkUnits ? count : kInlineChunkUnits;
-        char *wire = reinterpret_cast<char *>(xdrs->ops->inline_(xdrs, n * 4));
+        // A stream kind without an inline operation codes unit by unit.
+        char *wire = xdrs->ops->inline_ != nullptr ? reinterpret_cast<char *>(xdrs->ops->inline_(xdrs, n * 4))
+                                                   : nullptr;
         if (wire != nullptr) {
             if (enc) swap_out(wire, words, n);
             else swap_in(words, wire, n);
