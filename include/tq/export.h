@@ -16,4 +16,13 @@
 #define TQ_END_DECLS
 #endif
 
+/* Declarations of functions that never throw (every C interface function). */
+#ifndef TQ_NOEXCEPT
+#ifdef __cplusplus
+#define TQ_NOEXCEPT noexcept
+#else
+#define TQ_NOEXCEPT
+#endif
+#endif
+
 #endif

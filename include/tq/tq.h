@@ -7,6 +7,7 @@
 #include "tq/tli.h"
 #include "tq/codec.h"
 #include "tq/status.h"
+#include "tq/compress.h"
 #include "tq/gen/all.h"
 
 #endif
