@@ -8,6 +8,9 @@
 #include "tq/codec.h"
 #include "tq/status.h"
 #include "tq/compress.h"
+#include "tq/os.h"
+#include "tq/xml_encoding.h"
+#include "tq/currency_text.h"
 #include "tq/gen/all.h"
 
 #endif
