@@ -11,6 +11,7 @@
 #include "tq/os.h"
 #include "tq/xml_encoding.h"
 #include "tq/currency_text.h"
+#include "tq/mail.h"
 #include "tq/gen/all.h"
 
 #endif
