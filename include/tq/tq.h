@@ -12,6 +12,7 @@
 #include "tq/xml_encoding.h"
 #include "tq/currency_text.h"
 #include "tq/mail.h"
+#include "tq/date_parse.h"
 #include "tq/gen/all.h"
 
 #endif
