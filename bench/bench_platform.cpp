@@ -120,7 +120,7 @@ void BM_Decompress_zlib(benchmark::State &state) {
 void sizes(benchmark::internal::Benchmark *b) {
     for (int text : {1, 0}) {
         b->Args({text, 1 << 20});
-        b->Args({text, 64 << 20})->Iterations(3);
+        b->Args({text, 64 << 20});
     }
     b->ArgNames({"text", "bytes"})->Unit(benchmark::kMillisecond);
 }

@@ -36,28 +36,13 @@ constexpr int32_t kStylePattern = 0, kStylePattern2 = 1, kStyleDateTimeFirst = 3
 // ICU date and time styles.
 constexpr int kFull = icu::DateFormat::kFull, kShort = icu::DateFormat::kShort, kNone = icu::DateFormat::kNone;
 
-constexpr size_t kCacheLimit = 256;
+// Cached settings (each with up to 25 formatters) and pattern formatters per thread.
+constexpr size_t kSettingLimit = 32;
+constexpr size_t kPatternLimit = 128;
 constexpr size_t kCharsetName = 32;
 const char kJapaneseCalendarLocale[] = "ja@calendar=japanese";
 
 // ---- Per-thread caches ----
-
-template <typename T> class Cache {
-public:
-    T *find(const std::string &key) {
-        auto it = map_.find(key);
-        return it == map_.end() ? nullptr : it->second.get();
-    }
-    T *put(const std::string &key, T *value) {
-        if (!value) return nullptr;
-        if (map_.size() >= kCacheLimit) map_.clear();
-        map_[key].reset(value);
-        return value;
-    }
-
-private:
-    std::unordered_map<std::string, std::unique_ptr<T>> map_;
-};
 
 struct NativeConverter {
     std::string name;
@@ -68,8 +53,6 @@ struct NativeConverter {
 };
 
 thread_local NativeConverter tNative;
-thread_local Cache<icu::Calendar> tCalendars;
-thread_local Cache<icu::DateFormat> tFormats;
 
 std::string native_charset() {
     char name[kCharsetName] = "";
@@ -226,37 +209,58 @@ icu::UnicodeString trimmed(const icu::UnicodeString &p) {
 
 icu::UnicodeString normalised(const icu::UnicodeString &p) { return no_blank_before_a(single_blanks(trimmed(p))); }
 
-// ---- One call's setting ----
+// ---- Settings: a locale, a zone and a calendar kind ----
 
+// Index of an ICU date or time style (kNone to kShort) in a table.
+constexpr int kStyleSlots = kShort - kNone + 1;
+
+// What a locale, zone and calendar kind need, kept per thread: the lenient
+// calendar and the locale's formatters of every style pair. Users hold it
+// shared, so that clearing the cache never frees one in use.
 struct Setting {
     icu::Locale locale;
-    std::unique_ptr<icu::TimeZone> zone;
-    std::string key; // locale, zone and calendar kind
-    bool japanese = false;
-    icu::Calendar *calendar = nullptr;
+    std::string key;
+    std::unique_ptr<icu::Calendar> calendar;
+    std::unique_ptr<icu::DateFormat> styles[kStyleSlots][kStyleSlots];
+    bool made[kStyleSlots][kStyleSlots] = {};
 };
+using SettingPtr = std::shared_ptr<Setting>;
 
-bool make_setting(const char *localeName, const char *zoneId, bool japanese, Setting &s) {
-    s.locale = empty(localeName) ? icu::Locale::getDefault() : icu::Locale(localeName);
-    s.zone.reset(make_zone(zoneId));
-    if (!s.zone) return false;
-    icu::UnicodeString zid;
-    s.zone->getID(zid);
-    s.japanese = japanese;
-    s.key = std::string(s.locale.getName()) + "|" + utf8(zid) + (japanese ? "|j" : "|g");
-    s.calendar = tCalendars.find(s.key);
-    if (!s.calendar) {
-        UErrorCode st = U_ZERO_ERROR;
-        icu::Locale calLocale = japanese ? icu::Locale(kJapaneseCalendarLocale) : s.locale;
-        icu::Calendar *cal = icu::Calendar::createInstance(s.zone->clone(), calLocale, st);
-        if (U_FAILURE(st) || !cal) {
-            delete cal;
-            return false;
-        }
-        cal->setLenient(true);
-        s.calendar = tCalendars.put(s.key, cal);
+thread_local std::unordered_map<std::string, SettingPtr> tSettings;
+thread_local std::unordered_map<std::string, std::shared_ptr<icu::DateFormat>> tPatterns;
+
+template <typename Map> void make_room(Map &map, size_t limit) {
+    if (map.size() >= limit) map.clear();
+}
+
+SettingPtr make_setting(const char *localeName, const char *zoneId, bool japanese) {
+    std::string key = empty(localeName) ? std::string("=") + icu::Locale::getDefault().getName() : localeName;
+    key += '\x1f';
+    if (empty(zoneId)) {
+        std::unique_ptr<icu::TimeZone> def(icu::TimeZone::createDefault());
+        icu::UnicodeString id;
+        if (def) def->getID(id);
+        key += "=" + utf8(id);
+    } else {
+        key += zoneId;
     }
-    return s.calendar != nullptr;
+    key += japanese ? "\x1fj" : "\x1fg";
+    auto it = tSettings.find(key);
+    if (it != tSettings.end()) return it->second;
+
+    auto s = std::make_shared<Setting>();
+    s->locale = empty(localeName) ? icu::Locale::getDefault() : icu::Locale(localeName);
+    s->key = key;
+    std::unique_ptr<icu::TimeZone> zone(make_zone(zoneId));
+    if (!zone) return nullptr;
+    UErrorCode st = U_ZERO_ERROR;
+    icu::Locale calLocale = japanese ? icu::Locale(kJapaneseCalendarLocale) : s->locale;
+    s->calendar.reset(icu::Calendar::createInstance(zone.release(), calLocale, st));
+    if (U_FAILURE(st) || !s->calendar) return nullptr;
+    s->calendar->setLenient(true);
+    make_room(tSettings, kSettingLimit);
+    tSettings[key] = s;
+    return s;
 }
 
 icu::DateFormat *prepared(icu::DateFormat *f, const Setting &s) {
@@ -267,29 +271,34 @@ icu::DateFormat *prepared(icu::DateFormat *f, const Setting &s) {
 }
 
 // The locale's formatter of a date style and a time style (either kNone).
-icu::DateFormat *style_format(const Setting &s, int dateStyle, int timeStyle) {
-    std::string key = "s|" + s.key + "|" + std::to_string(dateStyle) + "|" + std::to_string(timeStyle);
-    if (icu::DateFormat *f = tFormats.find(key)) return f;
-    icu::DateFormat *f =
-        icu::DateFormat::createDateTimeInstance(static_cast<icu::DateFormat::EStyle>(dateStyle),
-                                                static_cast<icu::DateFormat::EStyle>(timeStyle), s.locale);
-    return tFormats.put(key, prepared(f, s));
-}
-
-icu::DateFormat *pattern_format(const Setting &s, const icu::UnicodeString &pattern) {
-    std::string key = "p|" + s.key + "|" + utf8(pattern);
-    if (icu::DateFormat *f = tFormats.find(key)) return f;
-    UErrorCode st = U_ZERO_ERROR;
-    auto *f = new icu::SimpleDateFormat(pattern, s.locale, st); // ICU objects return null when out of memory
-    if (!f) return nullptr;
-    if (U_FAILURE(st)) {
-        delete f;
-        return nullptr;
+icu::DateFormat *style_format(Setting &s, int dateStyle, int timeStyle) {
+    if (dateStyle < kNone || dateStyle > kShort || timeStyle < kNone || timeStyle > kShort) return nullptr;
+    int d = dateStyle - kNone, t = timeStyle - kNone;
+    if (!s.made[d][t]) {
+        s.made[d][t] = true;
+        s.styles[d][t].reset(prepared(
+            icu::DateFormat::createDateTimeInstance(static_cast<icu::DateFormat::EStyle>(dateStyle),
+                                                    static_cast<icu::DateFormat::EStyle>(timeStyle), s.locale),
+            s));
     }
-    return tFormats.put(key, prepared(f, s));
+    return s.styles[d][t].get();
 }
 
-bool style_pattern(const Setting &s, int dateStyle, int timeStyle, icu::UnicodeString &out) {
+std::shared_ptr<icu::DateFormat> pattern_format(const Setting &s, const icu::UnicodeString &pattern) {
+    std::string key = s.key + '\x1f' + utf8(pattern);
+    auto it = tPatterns.find(key);
+    if (it != tPatterns.end()) return it->second;
+    UErrorCode st = U_ZERO_ERROR;
+    // ICU's objects come back null when memory runs out.
+    std::shared_ptr<icu::DateFormat> f(new icu::SimpleDateFormat(pattern, s.locale, st));
+    if (!f || U_FAILURE(st)) return nullptr;
+    prepared(f.get(), s);
+    make_room(tPatterns, kPatternLimit);
+    tPatterns[key] = f;
+    return f;
+}
+
+bool style_pattern(Setting &s, int dateStyle, int timeStyle, icu::UnicodeString &out) {
     auto *f = dynamic_cast<icu::SimpleDateFormat *>(style_format(s, dateStyle, timeStyle));
     if (!f) return false;
     f->toPattern(out);
@@ -323,7 +332,7 @@ int by_pattern(const char *text, const char *localeName, const char *zoneId, con
 }
 
 // Variants of the locale's patterns with the other hour clock.
-int hour_clock_variants(const char *text, const char *localeName, const char *zoneId, const Setting &s,
+int hour_clock_variants(const char *text, const char *localeName, const char *zoneId, Setting &s,
                         bool japanese, bool withDate, struct tm *tm, double *milliseconds) {
     icu::UnicodeString shortTime;
     if (!style_pattern(s, kNone, kShort, shortTime)) return 0;
@@ -348,7 +357,7 @@ int hour_clock_variants(const char *text, const char *localeName, const char *zo
     return 0;
 }
 
-int separator_variants(const char *text, const char *localeName, const char *zoneId, const Setting &s,
+int separator_variants(const char *text, const char *localeName, const char *zoneId, Setting &s,
                        bool japanese, struct tm *tm, double *milliseconds) {
     icu::UnicodeString shortDate;
     if (!style_pattern(s, kShort, kNone, shortDate)) return 0;
@@ -369,7 +378,7 @@ int separator_variants(const char *text, const char *localeName, const char *zon
     return 0;
 }
 
-int italian_variants(const char *text, const char *localeName, const char *zoneId, const Setting &s,
+int italian_variants(const char *text, const char *localeName, const char *zoneId, Setting &s,
                      bool japanese, struct tm *tm, double *milliseconds) {
     if (empty(localeName) || (std::strcmp(localeName, "it") != 0 && !std::strstr(localeName, "it_"))) return 0;
     for (int d = kFull; d <= kShort; ++d)
@@ -406,15 +415,16 @@ int finish(double value, struct tm *tm, double *milliseconds) {
 int parse(const char *text, const char *localeName, const char *zoneId, const icu::UnicodeString &pattern,
           int32_t style, bool japanese, struct tm *tm, double *milliseconds, const char *pattern2) {
     if (!text) return 0;
-    Setting s;
-    if (!make_setting(localeName, zoneId, japanese, s)) return 0;
+    SettingPtr held = make_setting(localeName, zoneId, japanese);
+    if (!held) return 0;
+    Setting &s = *held;
     icu::UnicodeString utext;
     if (!to_unicode(text, utext)) return 0;
     if (tm) std::memset(tm, 0, sizeof *tm);
     double value = kNothing;
     UErrorCode st = U_ZERO_ERROR;
 
-    auto parse_with = [&](icu::DateFormat *f) {
+    auto parse_with = [&](const auto &f) {
         if (!f) {
             st = U_ILLEGAL_ARGUMENT_ERROR;
             return;
@@ -518,16 +528,23 @@ constexpr int32_t kTimeStyles[] = {0, 23, 24, 25, 33};
 constexpr int32_t kDateStyles[] = {0, 29, 30, 31, 32, 19, 20, 21, 22, 17, 34};
 static_assert(sizeof kDateTimeStyles / sizeof kDateTimeStyles[0] == 28);
 
-// A lenient calendar of the locale and zone set to a time.
-std::unique_ptr<icu::Calendar> calendar_at(const char *localeName, const char *zoneId, double value) {
-    Setting s;
-    if (!make_setting(localeName, zoneId, false, s)) return nullptr;
-    std::unique_ptr<icu::Calendar> cal(s.calendar->clone());
-    if (!cal) return nullptr;
+// Parses by the styles in order, then reads one field of a lenient
+// calendar of the locale and zone set to the parsed time.
+template <size_t N>
+bool calendar_field(const int32_t (&styles)[N], const char *text, const char *localeName, const char *zoneId,
+                    const char *pattern, UCalendarDateFields field, int32_t *value) {
+    double ms = 0;
+    if (!first_of(styles, text, localeName, zoneId, pattern, nullptr, &ms)) return false;
+    SettingPtr s = make_setting(localeName, zoneId, false);
+    if (!s) return false;
+    std::unique_ptr<icu::Calendar> cal(s->calendar->clone());
+    if (!cal) return false;
     UErrorCode st = U_ZERO_ERROR;
-    cal->setTime(value, st);
-    if (U_FAILURE(st)) return nullptr;
-    return cal;
+    cal->setTime(ms, st);
+    int32_t v = cal->get(field, st);
+    if (U_FAILURE(st)) return false;
+    *value = v;
+    return true;
 }
 
 } // namespace
@@ -560,13 +577,9 @@ int ParseTimeOnlyICU(const char *text, const char *localeName, const char *zoneI
                      uint32_t *seconds) noexcept {
     if (!seconds) return 0;
     try {
-        double ms = 0;
-        if (!first_of(kTimeStyles, text, localeName, zoneId, pattern, nullptr, &ms)) return 0;
-        auto cal = calendar_at(localeName, zoneId, ms);
-        if (!cal) return 0;
-        UErrorCode st = U_ZERO_ERROR;
-        int32_t inDay = cal->get(UCAL_MILLISECONDS_IN_DAY, st);
-        if (U_FAILURE(st)) return 0;
+        int32_t inDay;
+        if (!calendar_field(kTimeStyles, text, localeName, zoneId, pattern, UCAL_MILLISECONDS_IN_DAY, &inDay))
+            return 0;
         *seconds = static_cast<uint32_t>(inDay / 1000);
         return 1;
     } catch (...) {
@@ -578,15 +591,7 @@ int ParseDateOnlyICU(const char *text, const char *localeName, const char *zoneI
                      int32_t *julianDay) noexcept {
     if (!julianDay) return 0;
     try {
-        double ms = 0;
-        if (!first_of(kDateStyles, text, localeName, zoneId, pattern, nullptr, &ms)) return 0;
-        auto cal = calendar_at(localeName, zoneId, ms);
-        if (!cal) return 0;
-        UErrorCode st = U_ZERO_ERROR;
-        int32_t day = cal->get(UCAL_JULIAN_DAY, st);
-        if (U_FAILURE(st)) return 0;
-        *julianDay = day;
-        return 1;
+        return calendar_field(kDateStyles, text, localeName, zoneId, pattern, UCAL_JULIAN_DAY, julianDay) ? 1 : 0;
     } catch (...) {
         return 0;
     }

@@ -17,6 +17,17 @@ constexpr size_t kHostBuffer = 1024;
 constexpr size_t kHostBufferLimit = 1 << 20;
 constexpr size_t kAscTimeBuffer = 64;
 
+// The broken-down form of a widened 32-bit time; tm zeroed on failure.
+struct tm *broken_down(const int32_t *t, struct tm *tm, struct tm *(*convert)(const time_t *, struct tm *)) {
+    if (!tm) return nullptr;
+    time_t wide = t ? static_cast<time_t>(*t) : 0;
+    if (!t || !convert(&wide, tm)) {
+        std::memset(tm, 0, sizeof *tm);
+        return nullptr;
+    }
+    return tm;
+}
+
 } // namespace
 
 extern "C" {
@@ -131,25 +142,9 @@ char *OSCTime(const int32_t *t, char *out) noexcept {
     return out;
 }
 
-struct tm *OSGMTime(const int32_t *t, struct tm *tm) noexcept {
-    if (!tm) return nullptr;
-    time_t wide = t ? static_cast<time_t>(*t) : 0;
-    if (!t || !gmtime_r(&wide, tm)) {
-        std::memset(tm, 0, sizeof *tm);
-        return nullptr;
-    }
-    return tm;
-}
+struct tm *OSGMTime(const int32_t *t, struct tm *tm) noexcept { return broken_down(t, tm, gmtime_r); }
 
-struct tm *OSLocalTime(const int32_t *t, struct tm *tm) noexcept {
-    if (!tm) return nullptr;
-    time_t wide = t ? static_cast<time_t>(*t) : 0;
-    if (!t || !localtime_r(&wide, tm)) {
-        std::memset(tm, 0, sizeof *tm);
-        return nullptr;
-    }
-    return tm;
-}
+struct tm *OSLocalTime(const int32_t *t, struct tm *tm) noexcept { return broken_down(t, tm, localtime_r); }
 
 int32_t OSMkTime(int32_t *out, struct tm *tm) noexcept {
     if (!tm) return FixTime32(out, -1);
