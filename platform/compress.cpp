@@ -278,6 +278,16 @@ int tq_deflateReset(tq_z_stream *strm) noexcept {
     return r;
 }
 
+int tq_deflateParams(tq_z_stream *strm, int level, int strategy) noexcept {
+    if (strm == nullptr || strm->io == nullptr) return Z_STREAM_ERROR;
+    return deflateParams(&strm->zs, level, strategy);
+}
+
+uLong tq_deflateBound(tq_z_stream *strm, uLong sourceLen) noexcept {
+    if (strm == nullptr || strm->io == nullptr) return 0;
+    return deflateBound(&strm->zs, sourceLen) + TQ_ZIP_TRAILER_SIZE;
+}
+
 int tq_deflateEnd(tq_z_stream *strm) noexcept {
     if (strm == nullptr || strm->io == nullptr) return Z_STREAM_ERROR;
     std::free(strm->io);

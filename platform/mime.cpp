@@ -220,10 +220,13 @@ std::string base64_subject(std::string_view jis, std::string_view charset) {
     return std::string(jis.substr(0, plain)) + jis_words(jis.substr(plain), charset);
 }
 
-// Q-encoded words of text in code set id, each cut after the character that
-// brings its encoded length to 50 or more.
+// Q-encoded words of text in code set id: each is cut after the character
+// that brings its encoded length to 50 or more, or before one that would
+// make the word longer than kMaxWord.
 std::string q_words(std::string_view text, int id, std::string_view charset) {
-    std::string out, line;
+    const size_t overhead = 2 + charset.size() + 3 + 2;
+    const size_t room = kMaxWord > overhead ? kMaxWord - overhead : 0;
+    std::string out, line, piece;
     std::string owned(text);
     const char *s = owned.c_str();
     size_t at = 0;
@@ -241,8 +244,11 @@ std::string q_words(std::string_view text, int id, std::string_view charset) {
         int n = mbbytesinchartype(s + at, id);
         if (n <= 0) n = 1;
         size_t len = static_cast<size_t>(n) > owned.size() - at ? owned.size() - at : static_cast<size_t>(n);
-        for (size_t k = 0; k < len; ++k) qp_byte(line, static_cast<unsigned char>(s[at + k]));
+        piece.clear();
+        for (size_t k = 0; k < len; ++k) qp_byte(piece, static_cast<unsigned char>(s[at + k]));
         at += len;
+        if (line.size() + piece.size() > room) flush();
+        line += piece;
         if (line.size() >= kQpLineBreakAt) flush();
     }
     flush();

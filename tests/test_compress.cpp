@@ -388,6 +388,7 @@ TEST(CompressStream, SmallBuffersGiveTheSameStream) {
         out.append(reinterpret_cast<char *>(buf), sizeof buf - s.zs.avail_out);
         ASSERT_TRUE(r == Z_OK || r == Z_STREAM_END || r == Z_BUF_ERROR) << r;
     } while (r != Z_STREAM_END);
+    EXPECT_LE(out.size(), tq_deflateBound(&s, static_cast<uLong>(text.size())));
     EXPECT_EQ(tq_deflateEnd(&s), Z_OK);
     int status;
     Data whole = mem_compress(6, text, &status);

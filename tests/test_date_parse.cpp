@@ -147,6 +147,12 @@ TEST(DateParse, LocaleSpecificStyles) {
         {"1/2/23, 15:45", "en_US", 16, at1545},
         {"02-01-23, 15:45", "de_DE", 17, at1545},
         {"02/01/23, 15:45", "de_DE", 17, at1545},
+        // The other hour clock keeps the quoted literal of fr_CA's "HH 'h' mm".
+        {"3 h 45 PM", "fr_CA", 33, utc_ms(1970, 1, 1, 15, 45)},
+        // Exactly 1970-01-01 00:00 UTC: parsed again with the normalised pattern.
+        {"1/1/70, 12:00 AM", "en_US", 14, 0.0},
+        {"1/1/70, 12:00AM", "en_US", 14, 0.0},
+        {"02/01/23, 15.45", "it", 18, at1545},
         {"1700000000", "en_US", 28, 1700000000000.0},
         {"2147483647", "en_US", 28, 2147483647000.0},
         {"2460000", "en_US", 34, utc_ms(2023, 2, 24, 0, 0)},
@@ -161,6 +167,10 @@ TEST(DateParse, LocaleSpecificStyles) {
     EXPECT_EQ(parse_style("2023-01-02 오후 3:45:00", "en_US", "UTC", 26, &ms), 0);
     EXPECT_EQ(parse_style("2023/01/02 下午 03:45", "ko_KR", "UTC", 27, &ms), 0);
     EXPECT_EQ(parse_style("02/01/23, 15.45", "fr_FR", "UTC", 18, &ms), 0);
+    // The second pattern.
+    EXPECT_EQ(GenericParseICU("2023|01|02", "en_US", "UTC", nullptr, 0, 1, 0, nullptr, &ms, "yyyy'|'MM'|'dd"), 1);
+    EXPECT_EQ(ms, utc_ms(2023, 1, 2, 0, 0));
+    EXPECT_EQ(GenericParseICU("2023|01|02", "en_US", "UTC", nullptr, 0, 1, 0, nullptr, &ms, ""), 0);
     // Japanese calendar: the year is the era's.
     EXPECT_EQ(parse_style("5/01/03 5:45", "ja_JP", "UTC", 15, &ms), 1);
     EXPECT_EQ(ms, utc_ms(2023, 1, 3, 5, 45));

@@ -57,6 +57,7 @@ const SubjectCase kSubjects[] = {
     {"Re: 会議のお知らせ", "EUC-JP", 4, 3, false},
     {"RE:会議", "UTF-8", 65, 3, false},
     {"A plain ASCII subject for Japanese mail that runs past the line length", "SHIFT_JIS", 5, 3, false},
+    {"😀🎉🚀 emoji 😀🎉🚀😀🎉🚀😀🎉🚀😀🎉🚀😀🎉🚀", "UTF-8", 65, 65, false},
     {"", "UTF-8", 65, 65, false},
 };
 
@@ -67,6 +68,17 @@ TEST(MailSubject, DecodesBackThroughPythonEmail) {
         std::string src = iconv_or_fail(c.iconvFrom, "UTF-8", c.utf8);
         std::string h = subject_for_mail(src, c.mail, c.from);
         headers.push_back(h);
+        // Words of at most 71 characters.
+        size_t from = 0;
+        while (from <= h.size()) {
+            size_t end = h.find("\n \t", from);
+            std::string word = h.substr(from, end == std::string::npos ? std::string::npos : end - from);
+            if (word.rfind("=?", 0) == 0) {
+                EXPECT_LE(word.size(), 71u) << word;
+            }
+            if (end == std::string::npos) break;
+            from = end + 3;
+        }
         req += "header " + hex_or_dash(h) + " " + hex_or_dash(c.utf8) + (c.nfkc ? " nfkc" : "") + "\n";
     }
     auto answers = oracle(req);

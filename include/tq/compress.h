@@ -114,6 +114,10 @@ TQ_API int tq_deflateInit2_(tq_z_stream *strm, int level, int method, int window
                             int strategy, const char *version, int streamSize) TQ_NOEXCEPT;
 TQ_API int tq_deflate(tq_z_stream *strm, int flush) TQ_NOEXCEPT;
 TQ_API int tq_deflateReset(tq_z_stream *strm) TQ_NOEXCEPT;
+/* Changes level and strategy as zlib's deflateParams. */
+TQ_API int tq_deflateParams(tq_z_stream *strm, int level, int strategy) TQ_NOEXCEPT;
+/* Most bytes the deflater writes for sourceLen bytes, the check value included. */
+TQ_API uLong tq_deflateBound(tq_z_stream *strm, uLong sourceLen) TQ_NOEXCEPT;
 TQ_API int tq_deflateEnd(tq_z_stream *strm) TQ_NOEXCEPT;
 TQ_API int tq_inflateInit_(tq_z_stream *strm, const char *version, int streamSize) TQ_NOEXCEPT;
 TQ_API int tq_inflateInit2_(tq_z_stream *strm, int windowBits, const char *version, int streamSize) TQ_NOEXCEPT;
@@ -127,6 +131,9 @@ TQ_API const char *tq_zlibVersion(void) TQ_NOEXCEPT;
 #define tq_deflateInit(strm, level) \
     tq_deflateInit_((strm), (level), ZLIB_VERSION, (int)sizeof(tq_z_stream))
 #define tq_inflateInit(strm) tq_inflateInit_((strm), ZLIB_VERSION, (int)sizeof(tq_z_stream))
+
+/* Preset dictionaries are not offered: data made with one could not be
+ * read back by the inflater of the format. */
 
 /* One-call steps over a control block: its descriptors (when set) replace
  * the memory source or destination. *destLen is the output space on entry

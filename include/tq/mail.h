@@ -2,8 +2,9 @@
  * reading mail text lines with conversion between code sets.
  *
  * Charset names come from mbGetMIMECharset (tq/codeset.h). Encoded words
- * are at most 71 characters long and are joined by "\n \t"; each one holds
- * whole characters, and a JIS word always ends in ASCII. */
+ * are joined by "\n \t" and hold whole characters; they are at most 71
+ * characters long unless one character alone needs more, and a JIS word
+ * always ends in ASCII. */
 #ifndef TQ_MAIL_H
 #define TQ_MAIL_H
 
