@@ -31,6 +31,17 @@
 /* The client interface: status lists, interface records, wire types */
 #include "tq/status.h"
 #include "tq/entry.h"
+
+/* Platform services: compression, OS wrappers, XML declarations, currency text,
+   mail encodings, dates */
+#include "tq/compress.h"
+#include "tq/os.h"
+#include "tq/xml_encoding.h"
+#include "tq/currency_text.h"
+#include "tq/mail.h"
+#include "tq/date_parse.h"
+
+/* Wire types generated from the IDL */
 #include "tq/gen/all.h"
 
 /* Security: password forms, hashes, keys and channel encryption */
