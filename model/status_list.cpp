@@ -32,6 +32,21 @@ unsigned first_type(const TQStatusList &list) {
     return list.count != 0 && list.items != nullptr ? list.items[0].messageType : 0;
 }
 
+// Moves the entry at `from`, whose type changed, to where an entry of its
+// type is added: ahead of the first other entry whose type is not greater.
+// The other entries keep their order, so a list that was gravest first
+// stays so.
+void move_to_its_type(TQStatusList &list, unsigned from) {
+    TQStatusStruct *items = list.items;
+    const TQStatusStruct moved = items[from];
+    std::memmove(&items[from], &items[from + 1], (list.count - from - 1) * sizeof(TQStatusStruct));
+    const unsigned others = list.count - 1;
+    unsigned at = 0;
+    while (at < others && items[at].messageType > moved.messageType) ++at;
+    std::memmove(&items[at + 1], &items[at], (others - at) * sizeof(TQStatusStruct));
+    items[at] = moved;
+}
+
 // Merge of two non-empty lists into a new array; false when it cannot be
 // allocated. B's entries go first within each class.
 bool merge_into_new_array(TQStatusList &a, TQStatusList &b, TQStatusList &result) {
@@ -142,8 +157,10 @@ extern "C" TQ_API unsigned int TQReplaceMsgInList(int oldNum, int newNum, unsign
         GetNewErrorMessageText(static_cast<unsigned>(newNum), text);
         std::free(entry.messageText);
         entry.messageText = tq::status::copy_cut(text);   // null if memory ran out
+        const bool typeChanged = entry.messageType != newType;
         entry.messageNum = newNum;
         entry.messageType = newType;
+        if (typeChanged) move_to_its_type(*status, i);
         return newType;
     }
     return defaultResult;
