@@ -64,6 +64,23 @@ bool convert_piece(const char *piece, size_t got, int from, int to, char *conver
     return true;
 }
 
+bool write_to_file(void *file, const char *p, size_t n) { return write_all(static_cast<FILE *>(file), p, n); }
+
+// A stateful source is read in plain pieces and converted as one text: the
+// shift state, and an escape sequence or character cut by a piece's end,
+// carry over to the next piece.
+bool convert_stateful_file(FILE *in, FILE *out, int from, int to, char *piece) {
+    StatefulStream stream(from, to);
+    if (!stream.ready()) return false;
+    for (;;) {
+        const size_t got = std::fread(piece, 1, kFilePiece, in);
+        if (got < kFilePiece && std::ferror(in)) return false;
+        const bool last = got < kFilePiece;
+        if (!stream.feed(piece, got, last, write_to_file, out)) return false;
+        if (last) return true;
+    }
+}
+
 } // namespace
 
 extern "C" {
@@ -106,9 +123,11 @@ int mbconvertfile2native_ex(const char *src, const char *dst, int id, int append
         return 0;
     }
     char *piece = static_cast<char *>(std::malloc(kFilePiece + 1));
-    char *converted = static_cast<char *>(std::malloc(kFileConverted));
-    bool ok = piece && converted;
-    while (ok) {
+    const bool byState = stateful(id);
+    char *converted = byState ? nullptr : static_cast<char *>(std::malloc(kFileConverted));
+    bool ok = piece && (converted || byState);
+    if (ok && byState) ok = convert_stateful_file(in, out, id, native, piece);
+    while (ok && !byState) {
         const size_t got = mbfreadstringtype(piece, kFilePiece, in, id);
         if (got == 0) {
             ok = !std::ferror(in);
