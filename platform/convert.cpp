@@ -344,7 +344,8 @@ char *ConvertMBNumberToSBNumber(const char *src, char *dst) {
             r += std::strlen(hit->mb);
             continue;
         }
-        const size_t step = clen > 0 ? static_cast<size_t>(clen) : 1;
+        // A character cut by the end of the text copies only what is there.
+        const size_t step = clen > 0 ? std::min(static_cast<size_t>(clen), len - r) : 1;
         std::memmove(dst + w, src + r, step);
         w += step;
         r += step;
