@@ -1,5 +1,5 @@
 // The code-set identifiers by name. Identifiers without a name of their own
-// (6, 32, 35 to 39, 43 to 63) use the default record.
+// (32, 35 to 39, 43 to 63) use the default record.
 #pragma once
 
 namespace tq::cs {
@@ -11,6 +11,7 @@ enum CodeSetId : int {
     kJis = 3,         // ISO-2022-JP
     kEucJp = 4,
     kShiftJis = 5,
+    kJapaneseReserved = 6, // default record; its mail text travels as JIS
     kGb2312 = 7,
     kEucCn = 8,
     kBig5 = 9,

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/codeset_ids.h"
 #include "platform/convert_internal.h"
 #include "tq/convert.h"
 
@@ -315,7 +316,10 @@ int bytesInShiftChar(const char *p) {
 }
 
 int DetectJPCodeType(FILE *file) {
-    constexpr int kNone = 0, kJis = 3, kEuc = 4, kSjis = 5, kEither = 6;
+    using enum tq::cs::CodeSetId;
+    // What the bytes told: nothing yet, or EUC-JP or Shift_JIS alike.
+    constexpr int kNone = 0, kEither = 6;
+    constexpr int kEuc = kEucJp, kSjis = kShiftJis;
     if (!file) return kNone;
     int found = kNone;
     // A byte read after a possible lead that did not pair with it starts

@@ -151,23 +151,23 @@ int mbconvertnativestring(char *out, const char *s, int id) {
 int MaxStringLengthOnWinAndUnix(const char *text) {
     if (!text) return 0;
     const size_t len = std::strlen(text);
-    if (process_id() != 5) return clamp_int(static_cast<long>(std::min<size_t>(len, LONG_MAX)));
+    if (process_id() != kShiftJis) return clamp_int(static_cast<long>(std::min<size_t>(len, LONG_MAX)));
     return std::max(clamp_int(static_cast<long>(std::min<size_t>(len, LONG_MAX))), eucLength(text));
 }
 
 int mbImportStrLen(int id, const char *text) {
     if (!text) return 0;
     const int native = process_id();
-    if (native != 65 && id != 65) return MaxStringLengthOnWinAndUnix(text);
+    if (native != kUtf8 && id != kUtf8) return MaxStringLengthOnWinAndUnix(text);
     if (native == id) return clamp_int(static_cast<long>(std::min<size_t>(std::strlen(text), LONG_MAX)));
-    return clamp_int(length_in(text, native, id == 5 ? 4 : id));
+    return clamp_int(length_in(text, native, id == kShiftJis ? kEucJp : id));
 }
 
 int mbExportStrLen(int id, const char *text) {
     if (!text) return 0;
     const int native = process_id();
-    if (native == 65 && id != 65) return clamp_int(length_in(text, 65, id == 5 ? 4 : id));
-    if (id == 65 && native != 65) return clamp_int(length_in(text, native, 65));
+    if (native == kUtf8 && id != kUtf8) return clamp_int(length_in(text, kUtf8, id == kShiftJis ? kEucJp : id));
+    if (id == kUtf8 && native != kUtf8) return clamp_int(length_in(text, native, kUtf8));
     return clamp_int(static_cast<long>(std::min<size_t>(std::strlen(text), LONG_MAX)));
 }
 
@@ -180,7 +180,7 @@ long AccumulateAsciiForStr(const char *text) {
         const size_t cap = standard_capacity(len);
         buf = static_cast<char *>(std::calloc(cap, 1));
         if (!buf) return -1;
-        convert(text, len, mbGetLocaleCodeSet(), buf, cap, 4);
+        convert(text, len, mbGetLocaleCodeSet(), buf, cap, kEucJp);
         p = buf;
     }
     long sum = 0;

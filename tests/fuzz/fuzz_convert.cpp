@@ -38,11 +38,34 @@ void check(bool ok, const char *what, int id = -1) {
     if (!ok) fail(what, id);
 }
 
+void print_hex(const char *label, const std::string &bytes) {
+    std::fprintf(stderr, "  %s:", label);
+    for (unsigned char c : bytes) std::fprintf(stderr, " %02x", c);
+    std::fprintf(stderr, "\n");
+}
+
+// Fails with the text, the input converted and what was expected of it.
+void check_equal(const std::string &got, const std::string &want, const char *what, int id,
+                 const std::string &input) {
+    if (got == want) return;
+    print_hex("input", input);
+    print_hex("got", got);
+    print_hex("expected", want);
+    fail(what, id);
+}
+
 // ---- iconv, one descriptor per pair kept open
 
 bool iconv_run(const char *to, const char *from, const std::string &in, std::string &out) {
-    static std::map<std::pair<std::string, std::string>, iconv_t> open;
-    iconv_t &cd = open[{to, from}];
+    struct Open {
+        std::map<std::pair<std::string, std::string>, iconv_t> pairs;
+        ~Open() {
+            for (auto &p : pairs)
+                if (p.second != reinterpret_cast<iconv_t>(-1)) iconv_close(p.second);
+        }
+    };
+    static Open open;
+    iconv_t &cd = open.pairs[{to, from}];
     if (cd == nullptr) cd = iconv_open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) return false;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -239,6 +262,13 @@ void against_iconv(const Known &k, const std::vector<uint32_t> &cps) {
         text += utf8(cp);
         bytes += x;
     }
+    // ISO-2022-CN designates one of several character sets for each
+    // character, and in a text the choice depends on what is designated
+    // already: a character that compares alone may come out of another set
+    // in a text, where ICU's and glibc's tables differ (CNS 11643 0x2230 is
+    // U+002B for one and U+FF0B for the other). Its texts are only checked
+    // for safety (check 0).
+    if (k.id == 41) return;
     if (stateful(k.id)) {
         // The whole text in iconv's stateful form reads as the text; ours
         // reads back through iconv (unless it was cut to the capacity).
@@ -249,14 +279,14 @@ void against_iconv(const Known &k, const std::vector<uint32_t> &cps) {
         if (!iconv_run(k.iconvName, "UTF-8", text, whole) || !iconv_run("UTF-8", k.iconvName, whole, back) ||
             back != text)
             return;
-        check(convert(whole, k.id, 65) == text, "a stateful text reads as iconv reads it", k.id);
+        check_equal(convert(whole, k.id, 65), text, "a stateful text reads as iconv reads it", k.id, whole);
         const std::string ours = convert(text, 65, k.id);
         if (whole.size() + 8 < 3 * text.size())
             check(iconv_run("UTF-8", k.iconvName, ours, back) && back == text, "iconv reads our stateful text", k.id);
         return;
     }
-    check(convert(text, 65, k.id) == bytes, "UTF-8 into the code set as iconv", k.id);
-    check(convert(bytes, k.id, 65) == text, "the code set into UTF-8 as iconv", k.id);
+    check_equal(convert(text, 65, k.id), bytes, "UTF-8 into the code set as iconv", k.id, text);
+    check_equal(convert(bytes, k.id, 65), text, "the code set into UTF-8 as iconv", k.id, bytes);
 }
 
 // EUC-JP, Shift_JIS and JIS among themselves: the library's own arithmetic.
@@ -275,12 +305,12 @@ void japanese(const std::vector<uint32_t> &cps) {
         e += a;
         s += b;
     }
-    check(convert(e, 4, 5) == s, "EUC-JP into Shift_JIS", 4);
-    check(convert(s, 5, 4) == e, "Shift_JIS into EUC-JP", 5);
+    check_equal(convert(e, 4, 5), s, "EUC-JP into Shift_JIS", 4, e);
+    check_equal(convert(s, 5, 4), e, "Shift_JIS into EUC-JP", 5, s);
     std::string jis, back;
     if (!iconv_run("ISO-2022-JP", "UTF-8", text, jis)) return;
-    check(convert(jis, 3, 4) == e, "JIS into EUC-JP", 3);
-    check(convert(jis, 3, 5) == s, "JIS into Shift_JIS", 3);
+    check_equal(convert(jis, 3, 4), e, "JIS into EUC-JP", 3, jis);
+    check_equal(convert(jis, 3, 5), s, "JIS into Shift_JIS", 3, jis);
     // Ours opens with ESC $ B and closes with ESC ( J as iconv's closes with
     // ESC ( B: the same length, which must fit the capacity.
     if (jis.size() <= 3 * e.size()) {
