@@ -7,16 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "model/status_numbers.h"
 #include "model/status_text.h"
 #include "tq/status.h"
 
 namespace {
 
-constexpr unsigned kNoList = 2;
-constexpr unsigned kNoMemory = 3;
-constexpr unsigned kErrorType = 2;       // types from here on are errors
-constexpr unsigned kNoteType = 0;
-constexpr int kMergeOutOfMemory = 154;
+using namespace tq::status;
 
 // The array of a list; a list whose count is 0 has none.
 TQStatusStruct *entries(const TQStatusList &list) {
@@ -59,8 +56,8 @@ bool merge_into_new_array(TQStatusList &a, TQStatusList &b, TQStatusList &result
     auto take_while = [&](const TQStatusList &from, unsigned &i, auto keep) {
         while (i < from.count && keep(from.items[i].messageType)) merged[out++] = from.items[i++];
     };
-    auto error = [](unsigned type) { return type >= kErrorType; };
-    auto not_note = [](unsigned type) { return type != kNoteType; };
+    auto error = [](unsigned type) { return type >= kError; };
+    auto not_note = [](unsigned type) { return type != kNote; };
     auto any = [](unsigned) { return true; };
     take_while(b, ib, error);
     take_while(a, ia, error);
@@ -82,10 +79,10 @@ bool merge_into_new_array(TQStatusList &a, TQStatusList &b, TQStatusList &result
 
 extern "C" TQ_API unsigned int TQAddErrorMessage(TQStatusList *status, unsigned int messageType,
                                                  int messageNum, const char *appendedText) {
-    if (status == nullptr) return kNoList;
+    if (status == nullptr) return kResultNoList;
     const unsigned count = entries(*status) != nullptr ? status->count : 0;
     void *array = entries(*status);
-    if (!ResizeArray(&array, sizeof(TQStatusStruct), uint64_t{count} + 1)) return kNoMemory;
+    if (!ResizeArray(&array, sizeof(TQStatusStruct), uint64_t{count} + 1)) return kResultNoMemory;
     auto *items = static_cast<TQStatusStruct *>(array);
 
     unsigned at = 0;
@@ -98,10 +95,10 @@ extern "C" TQ_API unsigned int TQAddErrorMessage(TQStatusList *status, unsigned 
     char text[TQ_MESSAGE_TEXT_SIZE];
     GetNewErrorMessageText(static_cast<unsigned>(messageNum), text);
     items[at].messageText = tq::status::copy_cut(text);
-    if (items[at].messageText == nullptr) return kNoMemory;
+    if (items[at].messageText == nullptr) return kResultNoMemory;
     if (appendedText != nullptr && appendedText[0] != '\0') {
         items[at].appendedText = tq::status::copy_cut(appendedText);
-        if (items[at].appendedText == nullptr) return kNoMemory;
+        if (items[at].appendedText == nullptr) return kResultNoMemory;
     }
     return items[0].messageType;
 }
@@ -204,7 +201,7 @@ extern "C" TQ_API void MergeTQStatusLists(TQStatusList *first, TQStatusList *sec
         *result = kept;
         set_empty(kept);
     }
-    TQAddErrorMessage(result, kErrorType, kMergeOutOfMemory, nullptr);
+    TQAddErrorMessage(result, kError, kMsgMergeLostEntries, nullptr);
 }
 
 extern "C" TQ_API void FreeTQStatusList(TQStatusList *status, TqBoolean freeStruct) {
