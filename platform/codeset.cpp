@@ -195,7 +195,7 @@ struct NameRule {
     int id;
 };
 
-// Contained names, tested in order after the UTF-8 rule.
+// Names found anywhere in the text, tried in order once it is not a UTF-8 name.
 constexpr NameRule kNameRules[] = {
     {true, "UTF_16", kUtf16},          {true, "UTF-16", kUtf16},
     {false, "8859-10", kIso8859_10},   {false, "8859_10", kIso8859_10},
@@ -230,7 +230,7 @@ struct PrefixRule {
     int id;
 };
 
-// Locale prefixes (case-insensitive), tested in order.
+// Locale prefixes (case-insensitive), tried in order.
 constexpr PrefixRule kLocaleRules[] = {
     {"de", kLatin1}, {"fr", kLatin1}, {"nl", kLatin1}, {"pt", kLatin1}, {"en", kLatin1}, {"da", kLatin1},
     {"fi", kLatin1}, {"is", kLatin1}, {"it", kLatin1}, {"no", kLatin1}, {"es", kLatin1}, {"sv", kLatin1},

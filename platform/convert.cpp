@@ -1,4 +1,4 @@
-// Conversion between any two code sets: the decision table, the ICU path
+// Conversion between any two code sets: the choice of converter, the ICU path
 // and the conversions built on it.
 #include <algorithm>
 #include <array>
@@ -144,7 +144,7 @@ Result icu_convert(const char *src, size_t len, int fromId, char *dst, size_t ca
 }
 
 // ---------------------------------------------------------------------------
-// The decision table
+// Which converter a pair of code sets takes
 
 struct Route {
     int from, to;
