@@ -6,13 +6,16 @@
 //     bytes, with the buffer each one documents;
 //   2 UTF-8 text built from the input, converted into a code set that iconv
 //     knows and back, compared with iconv;
-//   3 the same text among the three Japanese forms, compared with iconv.
+//   3 the same text among the three Japanese forms, compared with iconv;
+//   4 a file holding the input across the boundary of the pieces the file
+//     conversion reads, which must convert as the whole text does at once.
 // For the comparisons a character takes part only when iconv round-trips it
 // and the library converts it alone as iconv does (the two sets of tables
 // differ for some characters); the texts must then convert as the
 // characters do one by one, so cuts, pieces and shift states are checked.
 #include <iconv.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -319,11 +322,67 @@ void japanese(const std::vector<uint32_t> &cps) {
     }
 }
 
+// ---- check 4: file conversion in pieces against the whole text at once
+
+void whole_file(int from, int native, const std::string &text, uint8_t where) {
+    // In a memory file system where there is one: the files are rewritten
+    // for every input. Removed at exit.
+    struct Scratch {
+        std::string dir;
+        Scratch() {
+            for (const char *base : {"/dev/shm", "/tmp"}) {
+                std::string tmpl = std::string(base) + "/fuzz_convert_XXXXXX";
+                if (mkdtemp(tmpl.data())) {
+                    dir = tmpl;
+                    break;
+                }
+            }
+        }
+        ~Scratch() {
+            if (dir.empty()) return;
+            std::remove((dir + "/src").c_str());
+            std::remove((dir + "/dst").c_str());
+            std::remove(dir.c_str());
+        }
+    };
+    static Scratch scratch;
+    const std::string &dir = scratch.dir;
+    if (dir.empty()) return;
+    if (text.empty()) return;
+    // ASCII up to a point of the text that then straddles the end of the
+    // first 8192-byte piece, with whatever shift state it has there.
+    const size_t into = where % (text.size() + 1);
+    std::string whole(8192 - std::min<size_t>(into, 8192), 'a');
+    whole += text;
+    const std::string src = dir + "/src", dst = dir + "/dst";
+    FILE *f = std::fopen(src.c_str(), "wb");
+    if (!f) return;
+    std::fwrite(whole.data(), 1, whole.size(), f);
+    std::fclose(f);
+    InitMbutilExt(native);
+    const int ok = mbconvertfile2native_ex(src.c_str(), dst.c_str(), from, 0);
+    check(ok == IsConversionSupport(from, native), "file conversion succeeds for a convertible pair", from);
+    if (!ok) return;
+    f = std::fopen(dst.c_str(), "rb");
+    check(f != nullptr, "the converted file is there", from);
+    std::string got;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) got.append(buf, n);
+    std::fclose(f);
+    // Stateful sources convert as one text; the others piece by piece on
+    // character boundaries, which for them is the same. Where the whole
+    // text does not fit the capacity of a conversion at once there is
+    // nothing to compare.
+    const std::string once = convert(whole, from, native);
+    if (once.size() + 64 < 3 * whole.size() && (from == 3 || from == 41 || from == 42))
+        check_equal(got, once, "a file converts as its whole text", from, whole);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 3 || size > 4096) return 0;
-    const int check = data[0] % 4;
+    const int check = data[0] % 5;
     const uint8_t *rest = data + 3;
     const size_t restSize = size - 3;
     const std::string text(reinterpret_cast<const char *>(rest), strnlen(reinterpret_cast<const char *>(rest), restSize));
@@ -338,10 +397,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         InitMbutilExt(65);
         against_iconv(kKnown[data[1] % (sizeof kKnown / sizeof kKnown[0])], code_points(rest, restSize));
         break;
-    default:
+    case 3:
         InitMbutilExt(65);
         japanese(code_points(rest, restSize));
         break;
+    default: {
+        static constexpr int kSources[] = {3, 41, 42, 4, 5, 9, 10, 65, 13, 0};
+        static constexpr int kNatives[] = {65, 4, 5, 9, 13};
+        whole_file(kSources[data[1] % 10], kNatives[data[2] % 5], text, data[2] / 5);
+        break;
+    }
     }
     return 0;
 }
