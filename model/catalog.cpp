@@ -62,7 +62,7 @@ void look_up(nl_catd catalog, int number, char *buffer) {
 
 }  // namespace
 
-extern "C" TQ_API void TQOpenSharedCatalog(void) {
+extern "C" TQ_API void TQOpenSharedCatalog(void) noexcept {
     const nl_catd fresh = catopen(kCatalogName, 0);
     nl_catd old;
     {
@@ -72,7 +72,7 @@ extern "C" TQ_API void TQOpenSharedCatalog(void) {
     if (is_open(old)) catclose(old);
 }
 
-extern "C" TQ_API void TQGetTextForMessage(int messageNum, char *buffer) {
+extern "C" TQ_API void TQGetTextForMessage(int messageNum, char *buffer) noexcept {
     if (buffer == nullptr) return;
     std::memset(buffer, 0, TQ_MESSAGE_TEXT_SIZE);
     {
@@ -92,7 +92,7 @@ extern "C" TQ_API void TQGetTextForMessage(int messageNum, char *buffer) {
     catclose(own);
 }
 
-extern "C" TQ_API int GetNewErrorMessageText(unsigned int messageNum, char *buffer) {
+extern "C" TQ_API int GetNewErrorMessageText(unsigned int messageNum, char *buffer) noexcept {
     if (buffer == nullptr) return 0;
     if (messageNum >= kFirstCatalogNumber && messageNum <= kLastCatalogNumber && messageNum != kMsgHostText)
         TQGetTextForMessage(static_cast<int>(messageNum), buffer);
@@ -101,4 +101,4 @@ extern "C" TQ_API int GetNewErrorMessageText(unsigned int messageNum, char *buff
     return 0;
 }
 
-extern "C" TQ_API int TQGetMessage(void) { return 0; }
+extern "C" TQ_API int TQGetMessage(void) noexcept { return 0; }

@@ -51,7 +51,7 @@ char *inline_window(XDR *xdrs) {
 
 }  // namespace
 
-extern "C" TQ_API int xdr_TqDisplayStruct(XDR *xdrs, TqDisplayStruct *objp) {
+extern "C" TQ_API int xdr_TqDisplayStruct(XDR *xdrs, TqDisplayStruct *objp) noexcept {
     if (xdrs == nullptr || objp == nullptr) return 0;
     if (!xdr_TqNameType(xdrs, &objp->name1)) return 0;
     if (!xdr_TqNameType(xdrs, &objp->name2)) return 0;

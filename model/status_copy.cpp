@@ -25,7 +25,7 @@ char *copy_message_text(const TQStatusStruct &source) {
 }  // namespace
 
 extern "C" TQ_API unsigned int CopyTQStatusStruct(TQStatusStruct *destination,
-                                                  const TQStatusStruct *source) {
+                                                  const TQStatusStruct *source) noexcept {
     if (destination == nullptr) return 0;
     *destination = TQStatusStruct{};
     if (source == nullptr) return 0;
@@ -47,7 +47,7 @@ extern "C" TQ_API unsigned int CopyTQStatusStruct(TQStatusStruct *destination,
     return 0;
 }
 
-extern "C" TQ_API unsigned int CopyTQStatusList(TQStatusList *destination, const TQStatusList *source) {
+extern "C" TQ_API unsigned int CopyTQStatusList(TQStatusList *destination, const TQStatusList *source) noexcept {
     if (destination == nullptr) return 0;
     destination->count = 0;
     destination->items = nullptr;

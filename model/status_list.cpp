@@ -78,7 +78,7 @@ bool merge_into_new_array(TQStatusList &a, TQStatusList &b, TQStatusList &result
 }  // namespace
 
 extern "C" TQ_API unsigned int TQAddErrorMessage(TQStatusList *status, unsigned int messageType,
-                                                 int messageNum, const char *appendedText) {
+                                                 int messageNum, const char *appendedText) noexcept {
     if (status == nullptr) return kResultNoList;
     const unsigned count = entries(*status) != nullptr ? status->count : 0;
     void *array = entries(*status);
@@ -104,14 +104,14 @@ extern "C" TQ_API unsigned int TQAddErrorMessage(TQStatusList *status, unsigned 
 }
 
 extern "C" TQ_API unsigned int TQAddErrorMessageId(TQStatusList *status, unsigned int messageType,
-                                                   int messageNum, unsigned int id) {
+                                                   int messageNum, unsigned int id) noexcept {
     char text[16];
     std::snprintf(text, sizeof text, "%u", id);
     return TQAddErrorMessage(status, messageType, messageNum, text);
 }
 
 extern "C" TQ_API unsigned int TQAddErrorMessageF(TQStatusList *status, unsigned int messageType,
-                                                  int messageNum, const char *format, ...) {
+                                                  int messageNum, const char *format, ...) noexcept {
     char text[TQ_MESSAGE_TEXT_SIZE] = "";
     if (format != nullptr) {
         va_list args;
@@ -123,7 +123,7 @@ extern "C" TQ_API unsigned int TQAddErrorMessageF(TQStatusList *status, unsigned
 }
 
 extern "C" TQ_API unsigned int TQRemoveErrorMessage(TQStatusList *status, unsigned int messageType,
-                                                    int messageNum) {
+                                                    int messageNum) noexcept {
     if (status == nullptr || entries(*status) == nullptr) return 0;
     TQStatusStruct *items = status->items;
     const unsigned count = status->count;
@@ -144,7 +144,7 @@ extern "C" TQ_API unsigned int TQRemoveErrorMessage(TQStatusList *status, unsign
 
 extern "C" TQ_API unsigned int TQReplaceMsgInList(int oldNum, int newNum, unsigned int newType,
                                                   unsigned int defaultResult, void *unused,
-                                                  TQStatusList *status) {
+                                                  TQStatusList *status) noexcept {
     (void)unused;
     if (status == nullptr || entries(*status) == nullptr) return defaultResult;
     for (unsigned i = 0; i < status->count; ++i) {
@@ -164,7 +164,7 @@ extern "C" TQ_API unsigned int TQReplaceMsgInList(int oldNum, int newNum, unsign
 }
 
 extern "C" TQ_API void MergeTQStatusLists(TQStatusList *first, TQStatusList *second,
-                                          TQStatusList *result) {
+                                          TQStatusList *result) noexcept {
     if (first == nullptr || second == nullptr || result == nullptr) return;
     TQStatusList &a = *first;
     TQStatusList &b = *second;
@@ -204,7 +204,7 @@ extern "C" TQ_API void MergeTQStatusLists(TQStatusList *first, TQStatusList *sec
     TQAddErrorMessage(result, kError, kMsgMergeLostEntries, nullptr);
 }
 
-extern "C" TQ_API void FreeTQStatusList(TQStatusList *status, TqBoolean freeStruct) {
+extern "C" TQ_API void FreeTQStatusList(TQStatusList *status, TqBoolean freeStruct) noexcept {
     if (status == nullptr) return;
     if (status->count != 0 && status->items != nullptr) {
         for (unsigned i = 0; i < status->count; ++i) tq::status::release_texts(status->items[i]);

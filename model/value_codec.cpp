@@ -72,18 +72,18 @@ int code_pointer(XDR *xdrs, T **object, int (*codec)(XDR *, T *)) {
 
 extern "C" {
 
-int xdr_TqLocStruct6(XDR *xdrs, TqLocStruct6 *objp) {
+int xdr_TqLocStruct6(XDR *xdrs, TqLocStruct6 *objp) noexcept {
     return code_location(xdrs, objp, reinterpret_cast<xdrproc_t>(xdr_TqBufStruct6));
 }
 
-int xdr_TqLocStruct11(XDR *xdrs, TqLocStruct11 *objp) {
+int xdr_TqLocStruct11(XDR *xdrs, TqLocStruct11 *objp) noexcept {
     return code_location(xdrs, objp, reinterpret_cast<xdrproc_t>(xdr_TqBufStruct8));
 }
 
 // The data type, then the member for it. Types 49 and 50 send an attachment
 // in layout 8 or 11; once it is coded the type reads 11, in every mode, as
 // attachments always have in memory.
-int xdr_TqValueStruct(XDR *xdrs, TqValueStruct *objp) {
+int xdr_TqValueStruct(XDR *xdrs, TqValueStruct *objp) noexcept {
     if (xdrs == nullptr || objp == nullptr) return 0;
     if (!tq_xdr_u_int(xdrs, &objp->dataType)) return 0;
     if (objp->dataType == 49 && Tq_xdr_api_protocol_vers() <= 11) objp->dataType = 50;

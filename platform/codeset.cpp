@@ -4,10 +4,10 @@
 #include <atomic>
 #include <cctype>
 #include <clocale>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <mutex>
-#include <string>
 
 #include <unicode/ucnv.h>
 
@@ -300,12 +300,20 @@ constexpr CharsetRow kCharsets[] = {
 // ---------------------------------------------------------------------------
 // Locale names
 
+// A locale name held in a fixed buffer (these helpers sit behind C entry
+// points and allocate nothing); longer names are cut, far beyond any real one.
+struct LocaleName {
+    char text[256];
+};
+
 // The name of the character-type category, one leading "/" skipped.
-std::string ctype_locale_name() {
+LocaleName ctype_locale_name() {
+    LocaleName n{};
     const char *name = std::setlocale(LC_CTYPE, nullptr);
-    if (!name) return {};
+    if (!name) return n;
     if (*name == '/') ++name;
-    return name;
+    std::snprintf(n.text, sizeof n.text, "%s", name);
+    return n;
 }
 
 // glibc names its Big5 locales "zh_TW" and "zh_HK" (Big5-HKSCS), with no
@@ -314,8 +322,11 @@ bool glibc_big5_locale(const char *name) {
     if (!iprefix(name, "zh_TW") && !iprefix(name, "zh_HK")) return false;
     const char *dot = std::strchr(name, '.');
     if (!dot) return true;
-    std::string part(dot + 1, std::strcspn(dot + 1, "@"));
-    return part.empty() || icontains(part.c_str(), "big5");
+    size_t partLength = std::strcspn(dot + 1, "@");
+    if (partLength == 0) return true;
+    for (size_t i = 0; i + 4 <= partLength; ++i)
+        if (iequal_n(dot + 1 + i, "big5", 4)) return true;
+    return false;
 }
 
 int locale_code_set(const char *name) {
@@ -337,22 +348,22 @@ std::mutex gInstallMutex;
 char gDefaultConverterName[128];
 
 void compute_cached() {
-    std::string name = ctype_locale_name();
-    std::string base = name;
-    size_t dot = base.find('.');
-    if (dot != std::string::npos && iprefix(base.c_str() + dot + 1, "UTF")) base.resize(dot);
-    int cs = glibc_big5_locale(base.c_str()) ? kBig5 : codeSetFromLangInfo(base.c_str());
+    const LocaleName name = ctype_locale_name();
+    LocaleName base = name;
+    char *dot = std::strchr(base.text, '.');
+    if (dot && iprefix(dot + 1, "UTF")) *dot = '\0';
+    int cs = glibc_big5_locale(base.text) ? kBig5 : codeSetFromLangInfo(base.text);
     gNonUnicodeLocaleCodeSet.store(cs, std::memory_order_release);
 
-    int lang = iequal(name.c_str(), "fr_CH.ISO8859-1") ? 2 : first_prefix(kLanguageRules, name.c_str(), 0);
+    int lang = iequal(name.text, "fr_CH.ISO8859-1") ? 2 : first_prefix(kLanguageRules, name.text, 0);
     gLocaleLanguage.store(lang, std::memory_order_release);
 }
 
 void init_from_locale() {
     if (gInitialized.load(std::memory_order_acquire)) return;
     std::setlocale(LC_ALL, "");
-    std::string locale = ctype_locale_name();
-    const char *name = locale.c_str();
+    const LocaleName locale = ctype_locale_name();
+    const char *name = locale.text;
     int choice;
     if (isUTF8(name))
         choice = kUtf8;
@@ -395,7 +406,7 @@ using namespace tq::cs;
 
 extern "C" {
 
-unsigned char isUTF8(const char *name) {
+unsigned char isUTF8(const char *name) noexcept {
     if (!name) return 0;
     const char *sep = std::strpbrk(name, ".;");
     const char *part = sep ? sep + 1 : name;
@@ -403,17 +414,17 @@ unsigned char isUTF8(const char *name) {
     return ucnv_compareNames(part, "UTF-8") == 0;
 }
 
-int checkCodeSetFromLangInfo(const char *locale) {
+int checkCodeSetFromLangInfo(const char *locale) noexcept {
     if (!locale) return -1;
     return first_prefix(kLocaleRules, locale, -1);
 }
 
-int codeSetFromLangInfo(const char *locale) {
+int codeSetFromLangInfo(const char *locale) noexcept {
     int id = checkCodeSetFromLangInfo(locale);
     return id < 0 ? 0 : id;
 }
 
-int mbCheckCodeSet(const char *name) {
+int mbCheckCodeSet(const char *name) noexcept {
     if (!name || !*name) return -1;
     if (isUTF8(name)) return kUtf8;
     for (const NameRule &r : kNameRules)
@@ -421,12 +432,12 @@ int mbCheckCodeSet(const char *name) {
     return checkCodeSetFromLangInfo(name);
 }
 
-int mbGetCodeSet(const char *name) {
+int mbGetCodeSet(const char *name) noexcept {
     int id = mbCheckCodeSet(name);
     return id < 0 ? 0 : id;
 }
 
-int mbGetMIMECodeSet(const char *charset) {
+int mbGetMIMECodeSet(const char *charset) noexcept {
     if (!charset || !*charset) return 0;
     if (isUTF8(charset)) return kUtf8;
     for (const NameRule &r : kMimeNames)
@@ -434,7 +445,7 @@ int mbGetMIMECodeSet(const char *charset) {
     return 0;
 }
 
-int codeSetFromCodePage(int page) {
+int codeSetFromCodePage(int page) noexcept {
     switch (page) {
     case 874: return kWindows874;
     case 932: return kShiftJis;
@@ -450,12 +461,12 @@ int codeSetFromCodePage(int page) {
 // ---------------------------------------------------------------------------
 // Identifiers to names
 
-void mbGetCodeSetString(int id, char *out) {
+void mbGetCodeSetString(int id, char *out) noexcept {
     if (!out) return;
     std::strcpy(out, valid_id(id) ? kCanonicalNames[id] : "");
 }
 
-const char *mbGetMIMECharset(int id) {
+const char *mbGetMIMECharset(int id) noexcept {
     static constexpr const char *kIso[] = {"iso-8859-2", "iso-8859-3", "iso-8859-4", "iso-8859-5", "iso-8859-6",
                                            "iso-8859-7", "iso-8859-8", "iso-8859-9", "iso-8859-10"};
     static constexpr const char *kCp[] = {"cp-1253", "cp-1254", "cp-1255", "cp-1256", "cp-1257", "cp-1258"};
@@ -477,9 +488,9 @@ const char *mbGetMIMECharset(int id) {
     }
 }
 
-const char *getTransferEncodingFromCodeSet(int id) { return id == kJis ? "7bit" : "8bit"; }
+const char *getTransferEncodingFromCodeSet(int id) noexcept { return id == kJis ? "7bit" : "8bit"; }
 
-void SetCharset(char *out, int id) {
+void SetCharset(char *out, int id) noexcept {
     if (!out) return;
     for (const CharsetRow &row : kCharsets) {
         if (!row.charset[0]) break;
@@ -491,7 +502,7 @@ void SetCharset(char *out, int id) {
     out[0] = '\0';
 }
 
-char *MapToWindowsCharsetName(char *name) {
+char *MapToWindowsCharsetName(char *name) noexcept {
     struct Pair {
         const char *iso, *windows;
     };
@@ -510,7 +521,7 @@ char *MapToWindowsCharsetName(char *name) {
     return name;
 }
 
-void RederiveCodeSetName(const char *locale, char *out) {
+void RederiveCodeSetName(const char *locale, char *out) noexcept {
     if (!out) return;
     const char *s = locale ? locale : "";
     const char *dot = std::strchr(s, '.');
@@ -555,7 +566,7 @@ void RederiveCodeSetName(const char *locale, char *out) {
     std::strcpy(out, result);
 }
 
-void SetCodePage(const char *locale, char *out) {
+void SetCodePage(const char *locale, char *out) noexcept {
     if (!out) return;
     if (process_id() == kUtf8)
         std::strcpy(out, "UTF-8");
@@ -563,22 +574,29 @@ void SetCodePage(const char *locale, char *out) {
         RederiveCodeSetName(locale, out);
 }
 
-void mbGetCorrectedLocaleForUnix(const char *locale, char *out) {
+void mbGetCorrectedLocaleForUnix(const char *locale, char *out) noexcept {
     if (!out) return;
     if (!locale) {
         out[0] = '\0';
         return;
     }
-    std::string s(locale);
-    size_t at = s.find('@');
-    std::string modifier = at == std::string::npos ? "" : s.substr(at);
-    std::string head = s.substr(0, at);
-    size_t dot = head.find('.');
-    std::string base = head.substr(0, dot);
-    std::string part = dot == std::string::npos ? "" : head.substr(dot + 1);
-    std::string result = head;
+    // locale is base[.part][@modifier]; the result is the same with the
+    // part rewritten (or added), written straight into out.
+    const size_t length = std::strlen(locale);
+    const size_t headLength = std::strcspn(locale, "@");
+    const char *dotAt = static_cast<const char *>(std::memchr(locale, '.', headLength));
+    const size_t baseLength = dotAt ? static_cast<size_t>(dotAt - locale) : headLength;
+    const char *part = dotAt ? dotAt + 1 : locale + headLength;
+    const size_t partLength = dotAt ? headLength - baseLength - 1 : 0;
+    auto partHas = [&](const char *text) {
+        size_t n = std::strlen(text);
+        for (size_t i = 0; i + n <= partLength; ++i)
+            if (std::memcmp(part + i, text, n) == 0) return true;
+        return false;
+    };
+    const char *newPart = nullptr;   // null: the head stays as it is
 
-    if (dot == std::string::npos) {
+    if (!dotAt) {
         // The process code set names the part; the Windows equivalents that
         // the process code set is installed as count with their ISO forms.
         const char *cp = nullptr;
@@ -591,11 +609,11 @@ void mbGetCorrectedLocaleForUnix(const char *locale, char *out) {
         case kIso8859_11: case kWindows874: cp = "cp874"; break;
         case kWindows1252: case kLatin1: case kLatin9: cp = "cp1252"; break;
         default:
-            if (iequal(base.c_str(), "zh_TW")) cp = "big5";
-            else if (iequal(base.c_str(), "zh_CN")) cp = "gb2312";
+            if (baseLength == 5 && iequal_n(locale, "zh_TW", 5)) cp = "big5";
+            else if (baseLength == 5 && iequal_n(locale, "zh_CN", 5)) cp = "gb2312";
         }
-        if (cp) result = base + "." + cp;
-    } else if (part.find("8859") != std::string::npos) {
+        newPart = cp;
+    } else if (partHas("8859")) {
         struct Suffix {
             const char *text, *cp;
         };
@@ -606,19 +624,27 @@ void mbGetCorrectedLocaleForUnix(const char *locale, char *out) {
             {"_15", "cp1252"}, {"-1", "cp1252"},  {"_1", "cp1252"},
         };
         for (const Suffix &x : kSuffixes)
-            if (part.find(x.text) != std::string::npos) {
-                result = base + "." + x.cp;
+            if (partHas(x.text)) {
+                newPart = x.cp;
                 break;
             }
     }
-    result += modifier;
-    std::memcpy(out, result.c_str(), result.size() + 1);
+    if (!newPart) {
+        std::memmove(out, locale, length + 1);
+        return;
+    }
+    // The modifier moves first, so that out may be locale itself.
+    const size_t partAt = baseLength + 1, newPartLength = std::strlen(newPart);
+    std::memmove(out + partAt + newPartLength, locale + headLength, length - headLength + 1);
+    std::memmove(out, locale, baseLength);
+    out[baseLength] = '.';
+    std::memcpy(out + partAt, newPart, newPartLength);
 }
 
 // ---------------------------------------------------------------------------
 // Code-set pairs
 
-int mbGetCodeSetForMail(int id) {
+int mbGetCodeSetForMail(int id) noexcept {
     if (id >= kJis && id <= kJapaneseReserved) return kJis;
     if (id == kWindows1250) return kIso8859_2;
     if (id == kWindows1251) return kIso8859_5;
@@ -628,7 +654,7 @@ int mbGetCodeSetForMail(int id) {
     return kWindows1252;
 }
 
-int mbGetCodeSetForData(int a, int b) {
+int mbGetCodeSetForData(int a, int b) noexcept {
     struct Group {
         int first, last, also; // first..last, and `also` when not 0
     };
@@ -644,12 +670,12 @@ int mbGetCodeSetForData(int a, int b) {
     return a;
 }
 
-unsigned char sameLanguage(int a, int b) {
+unsigned char sameLanguage(int a, int b) noexcept {
     if (!valid_id(a) || !valid_id(b)) return 0;
     return (record(a).flags & record(b).flags) != 0;
 }
 
-unsigned char IsConversionSupport(int a, int b) {
+unsigned char IsConversionSupport(int a, int b) noexcept {
     if (!valid_id(a) || !valid_id(b)) return 0;
     uint8_t fa = record(a).flags, fb = record(b).flags;
     if ((fa | fb) & kFlagNoConvert) return 0;
@@ -657,7 +683,7 @@ unsigned char IsConversionSupport(int a, int b) {
     return sameLanguage(a, b);
 }
 
-int mbGetCharLengthFactor(int id) {
+int mbGetCharLengthFactor(int id) noexcept {
     switch (id) {
     case kShiftJis: case kGb2312: case kEucCn: case kBig5: case kEucTw: case kKsc5601_1987: case kEucKr:
     case kUtf16: return 2;
@@ -667,7 +693,7 @@ int mbGetCharLengthFactor(int id) {
     }
 }
 
-int semispoofServerCodeSet(int id) {
+int semispoofServerCodeSet(int id) noexcept {
     switch (id) {
     case kWindows1252: case kLatin1: case kLatin9: return kWindows1252;
     case kKsc5601_1992: return kKsc5601_1987;
@@ -688,13 +714,13 @@ int semispoofServerCodeSet(int id) {
 // ---------------------------------------------------------------------------
 // The process code set
 
-int InitMbutil(void) {
+int InitMbutil(void) noexcept {
     int previous = gNativeCodeSet.load(std::memory_order_acquire);
     std::call_once(gLocaleOnce, init_from_locale);
     return previous;
 }
 
-int InitMbutilExt(int id) {
+int InitMbutilExt(int id) noexcept {
     std::lock_guard<std::mutex> lock(gInstallMutex);
     int previous = gNativeCodeSet.load(std::memory_order_acquire);
     int mapped = semispoofServerCodeSet(id);
@@ -710,18 +736,18 @@ int InitMbutilExt(int id) {
     return previous;
 }
 
-int mbGetLocaleCodeSet(void) {
+int mbGetLocaleCodeSet(void) noexcept {
     if (gInitialized.load(std::memory_order_acquire)) return gNativeCodeSet.load(std::memory_order_acquire);
-    return locale_code_set(ctype_locale_name().c_str());
+    return locale_code_set(ctype_locale_name().text);
 }
 
-int mbGetNonUnicodeLocaleCodeSet(void) {
+int mbGetNonUnicodeLocaleCodeSet(void) noexcept {
     ensure_init();
     std::call_once(gCachedOnce, compute_cached);
     return gNonUnicodeLocaleCodeSet.load(std::memory_order_acquire);
 }
 
-int mbGetLocaleLanguage(void) {
+int mbGetLocaleLanguage(void) noexcept {
     ensure_init();
     std::call_once(gCachedOnce, compute_cached);
     return gLocaleLanguage.load(std::memory_order_acquire);
@@ -730,30 +756,30 @@ int mbGetLocaleLanguage(void) {
 // ---------------------------------------------------------------------------
 // Accessors over the records
 
-unsigned char mbIsMultiByte(void) { return process_record().maxLength > 1; }
+unsigned char mbIsMultiByte(void) noexcept { return process_record().maxLength > 1; }
 
-unsigned char mbIsJapanese(void) { return (process_record().flags & kFlagJapanese) != 0; }
+unsigned char mbIsJapanese(void) noexcept { return (process_record().flags & kFlagJapanese) != 0; }
 
-int mbmaxcharlen(void) { return process_record().maxLength; }
+int mbmaxcharlen(void) noexcept { return process_record().maxLength; }
 
-int mbmaxcharlenExt(int id) { return record(id).maxLength; }
+int mbmaxcharlenExt(int id) noexcept { return record(id).maxLength; }
 
 static unsigned char has_class(const CodeSetRecord &rec, int byte, uint8_t bits) {
     if (byte < -128 || byte > 255) return 0;
     return ((*rec.classes)[static_cast<uint8_t>(byte)] & bits) != 0;
 }
 
-unsigned char mb_isleadbyte(int byte) { return has_class(process_record(), byte, kClassLead); }
+unsigned char mb_isleadbyte(int byte) noexcept { return has_class(process_record(), byte, kClassLead); }
 
-unsigned char isleadbyteExt(int byte, int id) { return has_class(record(id), byte, kClassLead); }
+unsigned char isleadbyteExt(int byte, int id) noexcept { return has_class(record(id), byte, kClassLead); }
 
-unsigned char ismbcprint(int byte) {
+unsigned char ismbcprint(int byte) noexcept {
     if (byte < 0) return 0;
     return has_class(process_record(), byte, kClassSafe | kClassSingle);
 }
 
-int mb_mblen(const char *p, size_t n) { return char_len(process_record(), p, n); }
+int mb_mblen(const char *p, size_t n) noexcept { return char_len(process_record(), p, n); }
 
-int mblenExt(const char *p, size_t n, int id) { return char_len(record(id), p, n); }
+int mblenExt(const char *p, size_t n, int id) noexcept { return char_len(record(id), p, n); }
 
 } // extern "C"

@@ -278,7 +278,7 @@ const NumberRow *number_rows(int id) {
 
 extern "C" {
 
-char *convertStrExt(const char *src, int fromId, char *dst, int toId) {
+char *convertStrExt(const char *src, int fromId, char *dst, int toId) noexcept {
     if (!dst) return dst;
     if (!src) {
         dst[0] = '\0';
@@ -289,18 +289,18 @@ char *convertStrExt(const char *src, int fromId, char *dst, int toId) {
     return dst;
 }
 
-char *convertStrExtWithNames(const char *src, const char *fromName, char *dst, const char *toName) {
+char *convertStrExtWithNames(const char *src, const char *fromName, char *dst, const char *toName) noexcept {
     if (!src || !fromName || !dst || !toName) return dst;
     return convertStrExt(src, mbGetCodeSet(fromName), dst, mbGetCodeSet(toName));
 }
 
-int GetLengthInAnotherCodeset(int from, int to, const char *text) {
+int GetLengthInAnotherCodeset(int from, int to, const char *text) noexcept {
     if (!text) return 0;
     const long n = length_in(text, from, to);
     return n > INT32_MAX ? INT32_MAX : static_cast<int>(n);
 }
 
-char *UnixCodingToWindowsCodingExt(const char *src, char *dst) {
+char *UnixCodingToWindowsCodingExt(const char *src, char *dst) noexcept {
     if (!src || !dst) return nullptr;
     const int id = tq::cs::process_id();
     if (id == kEucJp || id == kShiftJis) return run_unbounded(euc_to_sjis, src, dst);
@@ -308,7 +308,7 @@ char *UnixCodingToWindowsCodingExt(const char *src, char *dst) {
     return dst;
 }
 
-char *WindowsCodingToUnixCodingExt(const char *src, char *dst) {
+char *WindowsCodingToUnixCodingExt(const char *src, char *dst) noexcept {
     if (!src || !dst) return nullptr;
     const int id = tq::cs::process_id();
     if (id == kEucJp || id == kShiftJis) return run_unbounded(sjis_to_euc, src, dst);
@@ -316,7 +316,7 @@ char *WindowsCodingToUnixCodingExt(const char *src, char *dst) {
     return dst;
 }
 
-char *ConvertMBNumberToSBNumber(const char *src, char *dst) {
+char *ConvertMBNumberToSBNumber(const char *src, char *dst) noexcept {
     if (!src || !dst) return dst;
     const int id = tq::cs::process_id();
     const NumberRow *rows = number_rows(id);

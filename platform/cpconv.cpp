@@ -105,9 +105,9 @@ void map_bytes(const ByteMap &m, const char *src, char *dst) {
 
 extern "C" {
 
-void c8859_5To1251x(const char *src, char *dst) { map_bytes(k8859_5To1251, src, dst); }
-void c1251To8859_5x(const char *src, char *dst) { map_bytes(k1251To8859_5, src, dst); }
-void c8859_2To1250x(const char *src, char *dst) { map_bytes(k8859_2To1250, src, dst); }
-void c1250To8859_2x(const char *src, char *dst) { map_bytes(k1250To8859_2, src, dst); }
+void c8859_5To1251x(const char *src, char *dst) noexcept { map_bytes(k8859_5To1251, src, dst); }
+void c1251To8859_5x(const char *src, char *dst) noexcept { map_bytes(k1251To8859_5, src, dst); }
+void c8859_2To1250x(const char *src, char *dst) noexcept { map_bytes(k8859_2To1250, src, dst); }
+void c1250To8859_2x(const char *src, char *dst) noexcept { map_bytes(k1250To8859_2, src, dst); }
 
 } // extern "C"

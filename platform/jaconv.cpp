@@ -293,29 +293,29 @@ using namespace tq::cv;
 
 extern "C" {
 
-char *jis2shiftx(const char *src, char *dst) { return run_unbounded(jis_to_sjis, src, dst); }
-char *jis2eucx(const char *src, char *dst) { return run_unbounded(jis_to_euc, src, dst); }
-char *euc2shiftx(const char *src, char *dst) { return run_unbounded(euc_to_sjis, src, dst); }
-char *euc2jisx(const char *src, char *dst) { return run_unbounded(euc_to_jis, src, dst); }
-char *shift2eucx(const char *src, char *dst) { return run_unbounded(sjis_to_euc, src, dst); }
-char *shift2jisx(const char *src, char *dst) { return run_unbounded(sjis_to_jis, src, dst); }
+char *jis2shiftx(const char *src, char *dst) noexcept { return run_unbounded(jis_to_sjis, src, dst); }
+char *jis2eucx(const char *src, char *dst) noexcept { return run_unbounded(jis_to_euc, src, dst); }
+char *euc2shiftx(const char *src, char *dst) noexcept { return run_unbounded(euc_to_sjis, src, dst); }
+char *euc2jisx(const char *src, char *dst) noexcept { return run_unbounded(euc_to_jis, src, dst); }
+char *shift2eucx(const char *src, char *dst) noexcept { return run_unbounded(sjis_to_euc, src, dst); }
+char *shift2jisx(const char *src, char *dst) noexcept { return run_unbounded(sjis_to_jis, src, dst); }
 
-int eucLength(const char *sjis) { return static_cast<int>(output_length(sjis_to_euc, sjis)); }
-int shiftLength(const char *euc) { return static_cast<int>(output_length(euc_to_sjis, euc)); }
+int eucLength(const char *sjis) noexcept { return static_cast<int>(output_length(sjis_to_euc, sjis)); }
+int shiftLength(const char *euc) noexcept { return static_cast<int>(output_length(euc_to_sjis, euc)); }
 
-int bytesInEucChar(const char *p) {
+int bytesInEucChar(const char *p) noexcept {
     if (!p || !*p) return 0;
     const auto c = static_cast<uint8_t>(*p);
     if (c == kSs3) return 3;
     return c == kSs2 || euc_byte(c) ? 2 : 1;
 }
 
-int bytesInShiftChar(const char *p) {
+int bytesInShiftChar(const char *p) noexcept {
     if (!p || !*p) return 0;
     return sjis_lead(static_cast<uint8_t>(*p)) ? 2 : 1;
 }
 
-int DetectJPCodeType(FILE *file) {
+int DetectJPCodeType(FILE *file) noexcept {
     using enum tq::cs::CodeSetId;
     // What the bytes told: nothing yet, or EUC-JP or Shift_JIS alike.
     constexpr int kNone = 0, kEither = 6;

@@ -85,7 +85,7 @@ bool convert_stateful_file(FILE *in, FILE *out, int from, int to, char *piece) {
 
 extern "C" {
 
-char *mbfgets(char *buf, int size, FILE *file, int id) {
+char *mbfgets(char *buf, int size, FILE *file, int id) noexcept {
     if (!buf || !file || size < 1) return nullptr;
     if (!std::fgets(buf, size, file)) return nullptr;
     if (!mbIsMultiByte() || id == 0) return buf;
@@ -101,7 +101,7 @@ char *mbfgets(char *buf, int size, FILE *file, int id) {
     return buf;
 }
 
-int mbfputs(const char *s, FILE *file, int id) {
+int mbfputs(const char *s, FILE *file, int id) noexcept {
     if (!s || !file) return -1;
     const size_t len = std::strlen(s);
     const size_t cap = standard_capacity(len);
@@ -111,7 +111,7 @@ int mbfputs(const char *s, FILE *file, int id) {
     return std::fputs(tmp.get(), file);
 }
 
-int mbconvertfile2native_ex(const char *src, const char *dst, int id, int append) {
+int mbconvertfile2native_ex(const char *src, const char *dst, int id, int append) noexcept {
     if (!src || !dst) return 0;
     const int native = process_id();
     if (!IsConversionSupport(id, native)) return 0;
@@ -142,20 +142,20 @@ int mbconvertfile2native_ex(const char *src, const char *dst, int id, int append
     return ok ? 1 : 0;
 }
 
-int mbconvertnativestring(char *out, const char *s, int id) {
+int mbconvertnativestring(char *out, const char *s, int id) noexcept {
     if (!out || !s) return 0;
     convertStrExt(s, process_id(), out, id);
     return 1;
 }
 
-int MaxStringLengthOnWinAndUnix(const char *text) {
+int MaxStringLengthOnWinAndUnix(const char *text) noexcept {
     if (!text) return 0;
     const size_t len = std::strlen(text);
     if (process_id() != kShiftJis) return clamp_int(static_cast<long>(std::min<size_t>(len, LONG_MAX)));
     return std::max(clamp_int(static_cast<long>(std::min<size_t>(len, LONG_MAX))), eucLength(text));
 }
 
-int mbImportStrLen(int id, const char *text) {
+int mbImportStrLen(int id, const char *text) noexcept {
     if (!text) return 0;
     const int native = process_id();
     if (native != kUtf8 && id != kUtf8) return MaxStringLengthOnWinAndUnix(text);
@@ -163,7 +163,7 @@ int mbImportStrLen(int id, const char *text) {
     return clamp_int(length_in(text, native, id == kShiftJis ? kEucJp : id));
 }
 
-int mbExportStrLen(int id, const char *text) {
+int mbExportStrLen(int id, const char *text) noexcept {
     if (!text) return 0;
     const int native = process_id();
     if (native == kUtf8 && id != kUtf8) return clamp_int(length_in(text, kUtf8, id == kShiftJis ? kEucJp : id));
@@ -171,7 +171,7 @@ int mbExportStrLen(int id, const char *text) {
     return clamp_int(static_cast<long>(std::min<size_t>(std::strlen(text), LONG_MAX)));
 }
 
-long AccumulateAsciiForStr(const char *text) {
+long AccumulateAsciiForStr(const char *text) noexcept {
     if (!text || !*text) return 0;
     const char *p = text;
     char *buf = nullptr;

@@ -139,7 +139,7 @@ class Language(unittest.TestCase):
     def test_hand_written_codec_is_declared_not_defined(self):
         m = model_of("extern struct H { int a; }; struct S { H h; };")
         stem, _, decls = m.files[0]
-        self.assertIn("int xdr_H(XDR *xdrs, H *objp);", tqidl.emit_header(m, stem, decls))
+        self.assertIn("int xdr_H(XDR *xdrs, H *objp) TQ_NOEXCEPT;", tqidl.emit_header(m, stem, decls))
         c = tqidl.emit_codecs(m, stem, decls)
         self.assertNotIn("int xdr_H(", c)
         self.assertIn("xdr_H(xdrs, &objp->h)", c)
@@ -174,7 +174,7 @@ class Language(unittest.TestCase):
         stem, _, decls = m.files[0]
         h = tqidl.emit_header(m, stem, decls)
         self.assertIn("typedef TqBuf8 TqBuf6;", h)
-        self.assertIn("int xdr_TqBuf6(XDR *xdrs, TqBuf6 *objp);", h)
+        self.assertIn("int xdr_TqBuf6(XDR *xdrs, TqBuf6 *objp) TQ_NOEXCEPT;", h)
         self.assertNotIn("struct TqBuf6", h)
         c = tqidl.emit_codecs(m, stem, decls)
         buf6 = c[c.index("int xdr_TqBuf6("):]
@@ -271,7 +271,7 @@ class Language(unittest.TestCase):
         self.assertIn("/* Find request, layout 4: protocol versions 4 to 5. */", h)
         self.assertIn("/* Get reply, layout 12: protocol versions 12 to 17. */", h)
         self.assertIn("typedef TqNameMask6In TqNameOnly6In;", h)
-        self.assertIn("TQ_API int xdr_TqTimeOnly(XDR *xdrs, TqTimeOnly *objp);", h)
+        self.assertIn("TQ_API int xdr_TqTimeOnly(XDR *xdrs, TqTimeOnly *objp) TQ_NOEXCEPT;", h)
         c = tqidl.emit_codecs(m, stem, decls)
         only = c[c.index("int xdr_TqNameOnly6In("):c.index("int xdr_TqTimeOnly(")]
         self.assertIn("if (xdrs == NULL || objp == NULL)", only)

@@ -866,6 +866,13 @@ def emit_header(model, stem, decls):
     out += ["", "TQ_BEGIN_DECLS", ""]
     ahead = [d.name for d in decls if d.name in FORWARD]
     out += [f"typedef struct {n} {n};" for n in ahead] + ([""] if ahead else [])
+
+    def open_struct(name):      # a name declared ahead is not typedef'd again (C99)
+        return f"struct {name} {{" if name in ahead else f"typedef struct {name} {{"
+
+    def close_struct(name):
+        return "};" if name in ahead else f"}} {name};"
+
     for d in decls:
         if d.what == "const":
             out.append(f"#define {d.name} {d.value}")
@@ -878,9 +885,9 @@ def emit_header(model, stem, decls):
             m = d.members[0]
             if typedef_as_list(d):
                 lm = Member(m.type, "items", "var", lenname="count")
-                out.append(f"typedef struct {d.name} {{")
+                out.append(open_struct(d.name))
                 out += c_member(lm)
-                out.append(f"}} {d.name};")
+                out.append(close_struct(d.name))
             elif m.kind == "fixed":
                 et = "char" if m.type in ("opaque", "string") else c_type(m)
                 out.append(f"typedef {et} {d.name}[{m.size}];")
@@ -896,12 +903,12 @@ def emit_header(model, stem, decls):
         elif d.memory is not None:
             out.append(f"typedef {d.memory} {d.name};")
         elif d.what == "struct":
-            out.append(f"typedef struct {d.name} {{")
+            out.append(open_struct(d.name))
             for m in d.members:
                 out += c_member(m)
-            out.append(f"}} {d.name};")
+            out.append(close_struct(d.name))
         elif d.what == "union":
-            out.append(f"typedef struct {d.name} {{")
+            out.append(open_struct(d.name))
             out += c_member(d.tag)
             arms = union_members(d)
             if arms:
@@ -909,8 +916,8 @@ def emit_header(model, stem, decls):
                 for a in arms:
                     out += c_member(a, "        ")
                 out.append("    } u __attribute__((aligned(8)));")
-            out.append(f"}} {d.name};")
-        out.append(f"TQ_API int xdr_{d.name}(XDR *xdrs, {d.name} *objp);")
+            out.append(close_struct(d.name))
+        out.append(f"TQ_API int xdr_{d.name}(XDR *xdrs, {d.name} *objp) TQ_NOEXCEPT;")
         out.append("")
     out += ["TQ_END_DECLS", "", "#endif", ""]
     return "\n".join(out)
