@@ -35,7 +35,8 @@ constexpr int index_of(const std::array<uint8_t, N> &list, uint8_t b) {
     return -1;
 }
 
-// '?' marks a byte the rules leave without a counterpart (none does; checked below).
+// '?' would mark a windows byte with neither an ISO counterpart nor a control
+// byte to travel as (no byte is left so; checked below).
 template <size_t N>
 constexpr ByteMap windows_to_iso(const Page &windows, const Page &iso, const std::array<uint8_t, N> &travellers) {
     ByteMap m{};

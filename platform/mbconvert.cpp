@@ -64,6 +64,23 @@ bool convert_piece(const char *piece, size_t got, int from, int to, char *conver
     return true;
 }
 
+bool write_to_file(void *file, const char *p, size_t n) { return write_all(static_cast<FILE *>(file), p, n); }
+
+// A stateful source is read in plain pieces and converted as one text: the
+// shift state, and an escape sequence or character cut by a piece's end,
+// carry over to the next piece.
+bool convert_stateful_file(FILE *in, FILE *out, int from, int to, char *piece) {
+    StatefulStream stream(from, to);
+    if (!stream.ready()) return false;
+    for (;;) {
+        const size_t got = std::fread(piece, 1, kFilePiece, in);
+        if (got < kFilePiece && std::ferror(in)) return false;
+        const bool last = got < kFilePiece;
+        if (!stream.feed(piece, got, last, write_to_file, out)) return false;
+        if (last) return true;
+    }
+}
+
 } // namespace
 
 extern "C" {
@@ -106,9 +123,11 @@ int mbconvertfile2native_ex(const char *src, const char *dst, int id, int append
         return 0;
     }
     char *piece = static_cast<char *>(std::malloc(kFilePiece + 1));
-    char *converted = static_cast<char *>(std::malloc(kFileConverted));
-    bool ok = piece && converted;
-    while (ok) {
+    const bool byState = stateful(id);
+    char *converted = byState ? nullptr : static_cast<char *>(std::malloc(kFileConverted));
+    bool ok = piece && (converted || byState);
+    if (ok && byState) ok = convert_stateful_file(in, out, id, native, piece);
+    while (ok && !byState) {
         const size_t got = mbfreadstringtype(piece, kFilePiece, in, id);
         if (got == 0) {
             ok = !std::ferror(in);
@@ -132,23 +151,23 @@ int mbconvertnativestring(char *out, const char *s, int id) noexcept {
 int MaxStringLengthOnWinAndUnix(const char *text) noexcept {
     if (!text) return 0;
     const size_t len = std::strlen(text);
-    if (process_id() != 5) return clamp_int(static_cast<long>(std::min<size_t>(len, LONG_MAX)));
+    if (process_id() != kShiftJis) return clamp_int(static_cast<long>(std::min<size_t>(len, LONG_MAX)));
     return std::max(clamp_int(static_cast<long>(std::min<size_t>(len, LONG_MAX))), eucLength(text));
 }
 
 int mbImportStrLen(int id, const char *text) noexcept {
     if (!text) return 0;
     const int native = process_id();
-    if (native != 65 && id != 65) return MaxStringLengthOnWinAndUnix(text);
+    if (native != kUtf8 && id != kUtf8) return MaxStringLengthOnWinAndUnix(text);
     if (native == id) return clamp_int(static_cast<long>(std::min<size_t>(std::strlen(text), LONG_MAX)));
-    return clamp_int(length_in(text, native, id == 5 ? 4 : id));
+    return clamp_int(length_in(text, native, id == kShiftJis ? kEucJp : id));
 }
 
 int mbExportStrLen(int id, const char *text) noexcept {
     if (!text) return 0;
     const int native = process_id();
-    if (native == 65 && id != 65) return clamp_int(length_in(text, 65, id == 5 ? 4 : id));
-    if (id == 65 && native != 65) return clamp_int(length_in(text, native, 65));
+    if (native == kUtf8 && id != kUtf8) return clamp_int(length_in(text, kUtf8, id == kShiftJis ? kEucJp : id));
+    if (id == kUtf8 && native != kUtf8) return clamp_int(length_in(text, native, kUtf8));
     return clamp_int(static_cast<long>(std::min<size_t>(std::strlen(text), LONG_MAX)));
 }
 
@@ -161,7 +180,7 @@ long AccumulateAsciiForStr(const char *text) noexcept {
         const size_t cap = standard_capacity(len);
         buf = static_cast<char *>(std::calloc(cap, 1));
         if (!buf) return -1;
-        convert(text, len, mbGetLocaleCodeSet(), buf, cap, 4);
+        convert(text, len, mbGetLocaleCodeSet(), buf, cap, kEucJp);
         p = buf;
     }
     long sum = 0;

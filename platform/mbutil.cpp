@@ -23,6 +23,9 @@ namespace {
 
 constexpr size_t kMaxCopy = 2147483646;
 
+// The kinds of characters mbvalidatestringtype checks for.
+constexpr int kPrintable = 104, kNoLowerCase = 105, kNoUpperCase = 106;
+
 bool single_byte(const CodeSetRecord &r) { return r.maxLength == 1; }
 bool unicode(const CodeSetRecord &r) { return (r.flags & kFlagUnicode) != 0; }
 bool combining(const CodeSetRecord &r) { return (r.flags & kFlagCombining) != 0; }
@@ -563,7 +566,7 @@ unsigned char mbvalidatestringtype(const char *s, int *offset, int kind) noexcep
         if (offset) *offset = at > INT_MAX ? INT_MAX : static_cast<int>(at);
         return 0;
     };
-    if (kind < 104 || kind > 106) return fail(0);
+    if (kind != kPrintable && kind != kNoLowerCase && kind != kNoUpperCase) return fail(0);
     const CodeSetRecord &rec = process_record();
     if (unicode(rec)) {
         const size_t len = std::strlen(s);
@@ -571,9 +574,9 @@ unsigned char mbvalidatestringtype(const char *s, int *offset, int kind) noexcep
             size_t next;
             UChar32 c = decode(s, i, len, &next);
             if (c < 0) return fail(i);
-            bool ok = kind == 104   ? u_isprint(c) || (c < 0x80 && std::isspace(c))
-                      : kind == 105 ? !u_islower(c)
-                                    : !u_isupper(c);
+            bool ok = kind == kPrintable     ? u_isprint(c) || (c < 0x80 && std::isspace(c))
+                      : kind == kNoLowerCase ? !u_islower(c)
+                                             : !u_isupper(c);
             if (!ok) return fail(i);
             i = next;
         }
@@ -584,9 +587,9 @@ unsigned char mbvalidatestringtype(const char *s, int *offset, int kind) noexcep
         if (len < 0) return fail(static_cast<size_t>(p - s));
         if (len == 1) {
             const auto b = static_cast<unsigned char>(*p);
-            bool ok = kind == 104   ? ((*rec.classes)[b] & (kClassSafe | kClassSingle)) || std::isspace(b)
-                      : kind == 105 ? !std::islower(b)
-                                    : !std::isupper(b);
+            bool ok = kind == kPrintable     ? ((*rec.classes)[b] & (kClassSafe | kClassSingle)) || std::isspace(b)
+                      : kind == kNoLowerCase ? !std::islower(b)
+                                             : !std::isupper(b);
             if (!ok) return fail(static_cast<size_t>(p - s));
         }
         p += len;

@@ -126,8 +126,10 @@ TQ_API char *mbfgets(char *buf, int size, FILE *file, int id) TQ_NOEXCEPT;
 TQ_API int mbfputs(const char *s, FILE *file, int id) TQ_NOEXCEPT;
 /* Converts the file named src from code set id into the process code set,
  * writing the file named dst (appended to when append is non-zero, else
- * replaced); both are opened here and closed before returning. 1 on
- * success; 0 when the pair cannot be converted or on any failure. */
+ * replaced); both are opened here and closed before returning. The file
+ * converts as one text: an ISO-2022 source keeps its shift state from one
+ * piece read to the next. 1 on success; 0 when the pair cannot be converted
+ * or on any failure. */
 TQ_API int mbconvertfile2native_ex(const char *src, const char *dst, int id, int append) TQ_NOEXCEPT;
 /* Converts s from the process code set into id into out (3 x strlen(s) + 1
  * bytes); 0 for a null pointer, else 1. */

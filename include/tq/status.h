@@ -61,9 +61,11 @@ TQ_API unsigned int TQRemoveErrorMessage(TQStatusList *status, unsigned int mess
                                          int messageNum) TQ_NOEXCEPT;
 
 /* The first entry numbered oldNum gets newNum, newType and the catalog text
- * of newNum (no text when memory runs out; its appended text is kept); the
- * list is not reordered. Returns newType, or defaultResult when the list is
- * null, empty or holds no such entry. unused is ignored. */
+ * of newNum (no text when memory runs out; its appended text is kept); when
+ * its type changes it moves to where an entry of newType is added (ahead of
+ * the first other entry whose type is not greater), so the list stays
+ * gravest first. Returns newType, or defaultResult when the list is null,
+ * empty or holds no such entry. unused is ignored. */
 TQ_API unsigned int TQReplaceMsgInList(int oldNum, int newNum, unsigned int newType,
                                        unsigned int defaultResult, void *unused,
                                        TQStatusList *status) TQ_NOEXCEPT;
