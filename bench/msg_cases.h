@@ -86,11 +86,11 @@ inline TqGetMultipleEntries12Out *multiple_reply() {
             f[k].fieldId = 536870913 + k;
             TqValueStruct &v = f[k].value;
             switch (k % 5) {
-            case 0: v.dataType = 2, VALUE_U(v).intVal = static_cast<int>(i * k); break;
-            case 1: v.dataType = 4, VALUE_U(v).charVal = dup("value " + std::to_string(k)); break;
-            case 2: v.dataType = 7, VALUE_U(v).timeVal = 1700000000 + static_cast<int>(k); break;
-            case 3: v.dataType = 6, VALUE_U(v).unsignedVal = k; break;
-            default: v.dataType = 3, VALUE_U(v).realVal = k * 0.5; break;
+            case 0: v.dataType = TQ_DATA_TYPE_INTEGER, VALUE_U(v).intVal = static_cast<int>(i * k); break;
+            case 1: v.dataType = TQ_DATA_TYPE_CHAR, VALUE_U(v).charVal = dup("value " + std::to_string(k)); break;
+            case 2: v.dataType = TQ_DATA_TYPE_TIME, VALUE_U(v).timeVal = 1700000000 + static_cast<int>(k); break;
+            case 3: v.dataType = TQ_DATA_TYPE_ENUM, VALUE_U(v).unsignedVal = k; break;
+            default: v.dataType = TQ_DATA_TYPE_REAL, VALUE_U(v).realVal = k * 0.5; break;
             }
         }
     }

@@ -1,7 +1,11 @@
 # tq_idl_generate(<prefix> <idl files...>)
 # Runs tools/tqidl.py over all IDL files at once (they may refer to each
-# other's types) and sets in the caller's scope:
+# other's types). The generator rewrites only the outputs whose text changed
+# and touches a stamp file, so an edit that changes no output (a comment)
+# rebuilds nothing, and one that changes a header rebuilds only its users.
+# Sets in the caller's scope:
 #   <prefix>_SOURCES      generated codec sources (part of the library)
+#   <prefix>_HEADERS      generated public headers (tq/gen/*.h)
 #   <prefix>_TEST_SOURCES generated random-value fillers (tests only)
 #   <prefix>_RPCGEN_X     generated rpcgen description (oracle only)
 #   <prefix>_MESSAGE_CODECS table of the message codecs (message fuzz target)
@@ -9,6 +13,8 @@
 function(tq_idl_generate prefix)
   set(out ${PROJECT_BINARY_DIR}/gen)
   set(gen ${PROJECT_SOURCE_DIR}/tools/tqidl.py)
+  file(GLOB gen_modules CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/idlgen/*.py)
+  set(stamp ${out}/tqidl.stamp)
   set(sources "")
   set(headers "")
   set(tests "")
@@ -22,13 +28,15 @@ function(tq_idl_generate prefix)
     ${out}/oracle/tq_wire.x ${out}/oracle/oracle_table.c
     ${out}/test/fill_table.cpp ${out}/test/fill_decls.h ${out}/include/tq/gen/all.h
     ${out}/fuzz/message_codecs.c ${out}/fuzz/message_codecs.h)
-  add_custom_command(OUTPUT ${outputs}
-    COMMAND ${Python3_EXECUTABLE} ${gen} --out ${out} ${ARGN}
-    DEPENDS ${gen} ${ARGN}
+  add_custom_command(OUTPUT ${stamp}
+    BYPRODUCTS ${outputs}
+    COMMAND ${Python3_EXECUTABLE} -B ${gen} --out ${out} --stamp ${stamp} ${ARGN}
+    DEPENDS ${gen} ${gen_modules} ${ARGN}
     COMMENT "Generating wire types from the IDL"
     VERBATIM)
-  add_custom_target(tq_idl DEPENDS ${outputs})
+  add_custom_target(tq_idl DEPENDS ${stamp})
   set(${prefix}_SOURCES ${sources} PARENT_SCOPE)
+  set(${prefix}_HEADERS ${headers} ${out}/include/tq/gen/all.h PARENT_SCOPE)
   set(${prefix}_TEST_SOURCES ${tests} ${out}/test/fill_table.cpp PARENT_SCOPE)
   set(${prefix}_RPCGEN_X ${out}/oracle/tq_wire.x PARENT_SCOPE)
   set(${prefix}_ORACLE_TABLE ${out}/oracle/oracle_table.c PARENT_SCOPE)

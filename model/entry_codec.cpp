@@ -1,7 +1,6 @@
 // Hand-written codec of the field display record: its seven numbers go
 // through the stream's inline window when the stream grants one.
 #include <cstdint>
-#include <cstring>
 
 #include "model/codec_internal.h"
 #include "tq/gen/entry.h"
@@ -10,18 +9,6 @@ namespace {
 
 constexpr unsigned kNumbers = 7;
 constexpr unsigned kWindow = kNumbers * 4;
-
-uint32_t load_be32(const char *p) {
-    unsigned char b[4];
-    std::memcpy(b, p, 4);
-    return (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | uint32_t{b[3]};
-}
-
-void store_be32(char *p, uint32_t v) {
-    const unsigned char b[4] = {static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16),
-                                static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
-    std::memcpy(p, b, 4);
-}
 
 // The numbers in member order; the signed ones travel as their bit pattern.
 void numbers_to_words(const TqDisplayStruct &d, uint32_t (&w)[kNumbers]) {
@@ -44,25 +31,20 @@ void words_to_numbers(const uint32_t (&w)[kNumbers], TqDisplayStruct &d) {
     d.signedNumber2 = static_cast<int32_t>(w[6]);
 }
 
-char *inline_window(XDR *xdrs) {
-    if (xdrs->ops == nullptr || xdrs->ops->inline_ == nullptr) return nullptr;
-    return reinterpret_cast<char *>(xdrs->ops->inline_(xdrs, kWindow));
-}
-
 }  // namespace
 
-extern "C" TQ_API int xdr_TqDisplayStruct(XDR *xdrs, TqDisplayStruct *objp) {
+extern "C" TQ_API int xdr_TqDisplayStruct(XDR *xdrs, TqDisplayStruct *objp) noexcept {
     if (xdrs == nullptr || objp == nullptr) return 0;
     if (!xdr_TqNameType(xdrs, &objp->name1)) return 0;
     if (!xdr_TqNameType(xdrs, &objp->name2)) return 0;
     if (xdrs->mode == XDR_ENCODE || xdrs->mode == XDR_DECODE) {
-        if (char *window = inline_window(xdrs)) {
+        if (char *window = tq_inline_window(xdrs, kWindow)) {
             uint32_t w[kNumbers];
             if (xdrs->mode == XDR_ENCODE) {
                 numbers_to_words(*objp, w);
-                for (unsigned i = 0; i < kNumbers; ++i) store_be32(window + 4 * i, w[i]);
+                for (unsigned i = 0; i < kNumbers; ++i) tq_store_be32(window + 4 * i, w[i]);
             } else {
-                for (unsigned i = 0; i < kNumbers; ++i) w[i] = load_be32(window + 4 * i);
+                for (unsigned i = 0; i < kNumbers; ++i) w[i] = tq_load_be32(window + 4 * i);
                 words_to_numbers(w, *objp);
             }
             return 1;

@@ -10,8 +10,6 @@ namespace {
 
 constexpr unsigned kNoBound = ~0u;
 
-enum : unsigned { kLocNone = 0, kLocFileName = 1, kLocBuffer = 2 };
-
 // A location of layout 6 or 11 sends the location type and then a buffer,
 // whatever the type says, while the memory (that of layout 8) holds a file
 // name under type 1 and a buffer under type 2. The memory is read and
@@ -27,9 +25,9 @@ int code_location(XDR *xdrs, TqLocStruct8 *loc, xdrproc_t bufferCodec) {
     if (xdrs == nullptr || loc == nullptr) return 0;
     switch (xdrs->mode) {
     case XDR_ENCODE: {
-        if (loc->locType == kLocFileName) return 0;
+        if (loc->locType == TQ_LOC_FILENAME) return 0;
         if (!tq_xdr_u_int(xdrs, &loc->locType)) return 0;
-        if (loc->locType == kLocNone) {
+        if (loc->locType == TQ_LOC_NONE) {
             TqBufStruct8 none{};
             return bufferCodec(xdrs, &none);
         }
@@ -41,22 +39,22 @@ int code_location(XDR *xdrs, TqLocStruct8 *loc, xdrproc_t bufferCodec) {
         // failure, so that releasing the location finds what was allocated.
         TqBufStruct8 buf{};
         int ok = bufferCodec(xdrs, &buf);
-        if (loc->locType != kLocBuffer) {
+        if (loc->locType != TQ_LOC_BUFFER) {
             if (buf.length > 0 && buf.buffer != nullptr) {
-                loc->locType = kLocBuffer;
+                loc->locType = TQ_LOC_BUFFER;
             } else {
                 std::free(buf.buffer);
                 buf = TqBufStruct8{};
-                loc->locType = kLocNone;
+                loc->locType = TQ_LOC_NONE;
                 std::memset(&loc->u, 0, sizeof loc->u);
             }
         }
-        if (loc->locType == kLocBuffer) loc->u.buf = buf;
+        if (loc->locType == TQ_LOC_BUFFER) loc->u.buf = buf;
         return ok;
     }
     case XDR_FREE:
-        if (loc->locType == kLocFileName) return Tq_xdr_string(xdrs, &loc->u.fileName, kNoBound);
-        if (loc->locType == kLocNone) return 1;
+        if (loc->locType == TQ_LOC_FILENAME) return Tq_xdr_string(xdrs, &loc->u.fileName, kNoBound);
+        if (loc->locType == TQ_LOC_NONE) return 1;
         return bufferCodec(xdrs, &loc->u.buf);
     default: return 0;
     }
@@ -72,49 +70,54 @@ int code_pointer(XDR *xdrs, T **object, int (*codec)(XDR *, T *)) {
 
 extern "C" {
 
-int xdr_TqLocStruct6(XDR *xdrs, TqLocStruct6 *objp) {
+int xdr_TqLocStruct6(XDR *xdrs, TqLocStruct6 *objp) noexcept {
     return code_location(xdrs, objp, reinterpret_cast<xdrproc_t>(xdr_TqBufStruct6));
 }
 
-int xdr_TqLocStruct11(XDR *xdrs, TqLocStruct11 *objp) {
+int xdr_TqLocStruct11(XDR *xdrs, TqLocStruct11 *objp) noexcept {
     return code_location(xdrs, objp, reinterpret_cast<xdrproc_t>(xdr_TqBufStruct8));
 }
 
-// The data type, then the member for it. Types 49 and 50 send an attachment
-// in layout 8 or 11; once it is coded the type reads 11, in every mode, as
-// attachments always have in memory.
-int xdr_TqValueStruct(XDR *xdrs, TqValueStruct *objp) {
+// The data type, then the member for it. The wire-only attachment types send
+// an attachment in layout 8 or 11; once it is coded the type reads
+// TQ_DATA_TYPE_ATTACH, in every mode, as attachments always have in memory.
+int xdr_TqValueStruct(XDR *xdrs, TqValueStruct *objp) noexcept {
     if (xdrs == nullptr || objp == nullptr) return 0;
     if (!tq_xdr_u_int(xdrs, &objp->dataType)) return 0;
-    if (objp->dataType == 49 && Tq_xdr_api_protocol_vers() <= 11) objp->dataType = 50;
+    if (objp->dataType == TQ_DATA_TYPE_ATTACH_8 && Tq_xdr_api_protocol_vers() <= 11)
+        objp->dataType = TQ_DATA_TYPE_ATTACH_11;
     auto &u = objp->u;
     switch (objp->dataType) {
-    case 0: case 30: case 31: case 32:
+    case TQ_DATA_TYPE_NONE: case TQ_DATA_TYPE_NONE_30: case TQ_DATA_TYPE_NONE_31:
+    case TQ_DATA_TYPE_NONE_32:
         return 1;
-    case 1: case 6: case 8: case 40:
+    case TQ_DATA_TYPE_UNSIGNED_1: case TQ_DATA_TYPE_ENUM: case TQ_DATA_TYPE_ENUM_8:
+    case TQ_DATA_TYPE_UNSIGNED_40:
         return tq_xdr_u_int(xdrs, &u.unsignedVal);
-    case 2: case 13: case 14:
+    case TQ_DATA_TYPE_INTEGER: case TQ_DATA_TYPE_DATE: case TQ_DATA_TYPE_INTEGER_14:
         return tq_xdr_int(xdrs, &u.intVal);
-    case 3:
+    case TQ_DATA_TYPE_REAL:
         return tq_xdr_double(xdrs, &u.realVal);
-    case 4: case 5: case 10: case 42: case 43:
+    case TQ_DATA_TYPE_CHAR: case TQ_DATA_TYPE_DIARY: case TQ_DATA_TYPE_DECIMAL:
+    case TQ_DATA_TYPE_VIEW: case TQ_DATA_TYPE_DISPLAY:
         return Tq_xdr_string(xdrs, &u.charVal, kNoBound);
-    case 7:
+    case TQ_DATA_TYPE_TIME:
         return xdr_TqTimestamp(xdrs, &u.timeVal);
-    case 9:
+    case TQ_DATA_TYPE_BYTES:
         return code_pointer(xdrs, &u.byteListVal, xdr_TqByteList);
-    case 11:
+    case TQ_DATA_TYPE_ATTACH:
         return code_pointer(xdrs, &u.attachVal, xdr_TqAttachStruct6);
-    case 12:
+    case TQ_DATA_TYPE_CURRENCY:
         return code_pointer(xdrs, &u.currencyVal, xdr_TqCurrencyStruct);
-    case 41:
+    case TQ_DATA_TYPE_COORDS:
         return code_pointer(xdrs, &u.coordListVal, xdr_TqCoordList);
-    case 49:
-    case 50:
-        if (!code_pointer(xdrs, &u.attachVal, objp->dataType == 49 ? xdr_TqAttachStruct8
-                                                                    : xdr_TqAttachStruct11))
+    case TQ_DATA_TYPE_ATTACH_8:
+    case TQ_DATA_TYPE_ATTACH_11:
+        if (!code_pointer(xdrs, &u.attachVal,
+                          objp->dataType == TQ_DATA_TYPE_ATTACH_8 ? xdr_TqAttachStruct8
+                                                                  : xdr_TqAttachStruct11))
             return 0;
-        objp->dataType = 11;
+        objp->dataType = TQ_DATA_TYPE_ATTACH;
         return 1;
     default:
         return 0;

@@ -83,7 +83,9 @@ bool xdr_code_units(XDR *xdrs, char *words, uint32_t count) {
     if (xdrs->ops == nullptr) return false;
     while (count > 0) {
         uint32_t n = count < kInlineChunkUnits ? count : kInlineChunkUnits;
-        char *wire = reinterpret_cast<char *>(xdrs->ops->inline_(xdrs, n * 4));
+        // A stream kind without an inline operation codes unit by unit.
+        char *wire = xdrs->ops->inline_ != nullptr ? reinterpret_cast<char *>(xdrs->ops->inline_(xdrs, n * 4))
+                                                   : nullptr;
         if (wire != nullptr) {
             if (enc) swap_out(wire, words, n);
             else swap_in(words, wire, n);
@@ -103,7 +105,7 @@ using namespace tq;
 extern "C" {
 
 TQ_API int tq_xdr_array(XDR *xdrs, char **elements, unsigned int *count, unsigned int maximum,
-                        unsigned int elementSize, xdrproc_t elementCodec) {
+                        unsigned int elementSize, xdrproc_t elementCodec) noexcept {
     if (xdrs == nullptr || elements == nullptr || count == nullptr || elementCodec == nullptr ||
         elementSize == 0)
         return 0;
@@ -146,7 +148,7 @@ TQ_API int tq_xdr_array(XDR *xdrs, char **elements, unsigned int *count, unsigne
 }
 
 TQ_API int tq_xdr_vector(XDR *xdrs, char *elements, unsigned int count, unsigned int elementSize,
-                         xdrproc_t elementCodec) {
+                         xdrproc_t elementCodec) noexcept {
     if (xdrs == nullptr || elementCodec == nullptr) return 0;
     if (xdrs->mode > XDR_FREE) return 0;
     if (count == 0) return 1;

@@ -130,7 +130,7 @@ long long xdr_bytes_available(XDR *xdrs) {
 extern "C" {
 
 TQ_API void slxdrmem_create(RPCState *state, XDR *xdrs, char *buffer, unsigned int size,
-                            unsigned int mode) {
+                            unsigned int mode) noexcept {
     if (xdrs == nullptr) return;
     xdrs->mode = mode;
     xdrs->ops = &tq::xdrmem_ops;
@@ -141,7 +141,7 @@ TQ_API void slxdrmem_create(RPCState *state, XDR *xdrs, char *buffer, unsigned i
     xdrs->state = state;
 }
 
-TQ_API int slxdr_free(RPCState *state, xdrproc_t codec, void *object) {
+TQ_API int slxdr_free(RPCState *state, xdrproc_t codec, void *object) noexcept {
     if (codec == nullptr) return 0;
     XDR xdrs;
     slxdrmem_create(state, &xdrs, nullptr, 0, XDR_FREE);

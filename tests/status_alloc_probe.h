@@ -33,13 +33,14 @@ struct State {
     FreeFn next_free;
     bool resolving;
     long fail_in;            // allocations left before one fails; -1: none fails
+    bool fail_all;           // every allocation fails
     bool recording;
     size_t sizes[64];        // sizes asked for while recording
     unsigned recorded;
     alignas(16) char arena[1 << 16];
     size_t arena_used;
 };
-inline State state{nullptr, nullptr, nullptr, nullptr, false, -1, false, {}, 0, {}, 0};
+inline State state{nullptr, nullptr, nullptr, nullptr, false, -1, false, false, {}, 0, {}, 0};
 
 TQ_PROBE_UNINSTRUMENTED inline bool in_arena(const void *p) {
     return p >= state.arena && p < state.arena + sizeof state.arena;
@@ -77,6 +78,7 @@ TQ_PROBE_UNINSTRUMENTED inline bool refuse(size_t size) {
     if (size != 0 && size == fail_size.load(std::memory_order_relaxed)) return true;
     if (state.recording && state.recorded < sizeof state.sizes / sizeof state.sizes[0])
         state.sizes[state.recorded++] = size;
+    if (state.fail_all) return true;
     if (state.fail_in < 0) return false;
     if (state.fail_in == 0) {
         state.fail_in = -1;
@@ -104,6 +106,15 @@ public:
     ~FailSize() { fail_size.store(0); }
     FailSize(const FailSize &) = delete;
     FailSize &operator=(const FailSize &) = delete;
+};
+
+// Makes every allocation fail while it lives.
+class FailAll {
+public:
+    FailAll() { state.fail_all = true; }
+    ~FailAll() { state.fail_all = false; }
+    FailAll(const FailAll &) = delete;
+    FailAll &operator=(const FailAll &) = delete;
 };
 
 // Records the sizes of the allocations made while it lives.

@@ -1,40 +1,126 @@
-"""Tests of the wire type generator: the language, its checks, and that
-rpcgen accepts the description it writes."""
+"""Tests of the wire type generator.
+
+The language and its checks are tested on the model the parser builds. What
+the emitters write is tested by its effect: small IDL files are generated,
+compiled with the library's objects and a decode/encode/free harness, and
+fed wire bytes built here with Python's struct module; the codecs must take
+the bytes back to the same bytes, refuse every shorter prefix, and release
+all they allocated (the harness runs under AddressSanitizer's leak checker).
+The rpcgen description is given to rpcgen itself.
+
+The compiled tests need the build: TQ_OBJECTS names the file listing the
+library's objects, TQ_SOURCE_DIR the source tree (ctest sets both).
+"""
 
 import os
 import shutil
+import struct
 import subprocess
+import sys
 import tempfile
 import unittest
 
-import tqidl
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import idlgen  # noqa: E402
+from idlgen.emit_codecs import emit_codecs  # noqa: E402
+from idlgen.emit_fill import emit_fill  # noqa: E402
+from idlgen.emit_header import emit_header  # noqa: E402
+from idlgen.emit_rpcgen import emit_rpcgen  # noqa: E402
+from idlgen.emit_tables import emit_message_codecs  # noqa: E402
+
+SOURCE = os.environ.get("TQ_SOURCE_DIR", os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+OBJECTS = os.environ.get("TQ_OBJECTS")
+
+
+# ---------------------------------------------------------------- wire bytes
+
+def u(x):
+    return struct.pack(">I", x)
+
+
+def i(x):
+    return struct.pack(">i", x)
+
+
+def pad(b):
+    return b + b"\0" * (-len(b) % 4)
+
+
+def text(s):
+    """A counted text or counted bytes."""
+    return u(len(s)) + pad(s)
+
+
+def absent():
+    return u(0)
+
+
+def present(body):
+    return u(1) + body
+
+
+def words(*xs):
+    return b"".join(u(x) for x in xs)
+
+
+# ---------------------------------------------------------------- fixtures
+
+SCALARS = """
+struct TqScalars {
+    int a; unsigned int b; hyper h; unsigned hyper uh; bool f; double d;
+    float x; short s; unsigned short us; char c; unsigned char uc;
+};
+"""
+SCALARS_WIRE = (i(-5) + u(0xFFFFFFFE) + struct.pack(">q", -(1 << 40)) + struct.pack(">Q", 1 << 63)
+                + u(1) + struct.pack(">d", 2.5) + struct.pack(">f", -0.75) + i(-300) + u(65000)
+                + i(-7) + u(200))
+
+BYTES = """
+struct TqBytes {
+    string t<8>;
+    string any<>;
+    opaque fixed[5];
+    opaque len:data<16>;
+    guarded opaque glen:g<>;
+    string inplace[8]<7>;
+};
+"""
+BYTES_WIRE = (text(b"eightchr") + text(b"") + pad(b"12345") + text(b"abcdefghijklmnop")
+              + text(b"\x00\xff") + text(b"seven77"))
+
+LISTS = """
+typedef unsigned int TqId;
+typedef TqId TqIdList<>;
+typedef TqId TqIdAlias;
+struct TqPairItem { TqIdAlias id; string name<>; };
+typedef TqPairItem TqPairList<3>;
+struct TqLists {
+    TqIdList ids;
+    TqPairList pairs;
+    unsigned char n:small<>;
+    int four[4];
+    TqPairItem two[2];
+};
+"""
+LISTS_WIRE = (words(3, 7, 8, 9) + u(2) + u(1) + text(b"x") + u(2) + text(b"yy")
+              + words(2, 250, 251) + words(1, 2, 3, 4) + u(5) + text(b"a") + u(6) + text(b""))
 
 UNION = """
 struct TqBuf { guarded opaque length:bytes<>; };
+const TQ_LOC_FILE = 1;
 union TqLoc switch (unsigned int locType) {
 case 0: void;
-case 1: case 3: string fileName<>;
+case TQ_LOC_FILE: case 3: string fileName<>;
 case 2: TqBuf buf;
 };
 union TqOpen switch (int tag) {
 case 1: int number;
 default: void;
 };
+struct TqUnions { TqLoc a; TqLoc b; TqLoc c; TqOpen d; TqOpen e; };
 """
-
-# An older wire form held in the memory of the newer one, with a hand-written
-# codec and filler, and a union whose arms share one member.
-HELD = """
-struct TqBuf8 { guarded opaque length:bytes<>; };
-struct TqBuf6 { unsigned char length:bytes<>; } as TqBuf8;
-extern(codec, fill) struct TqPlace6 { unsigned int kind; TqBuf6 buf; } as TqBuf8;
-union TqPick switch (unsigned int type) {
-case 0: void;
-case 2: TqBuf6 *buf;
-case 3: int number;
-case 7: TqBuf8 *buf;
-};
-"""
+UNION_WIRE = u(3) + text(b"file") + u(2) + text(b"buf!!") + u(0) + i(1) + i(-9) + i(77)
 
 # A tree: pointers to types declared later in the file and to its own type.
 RECURSIVE = """
@@ -47,6 +133,99 @@ case 3: TqLeaf *leaf;
 };
 struct TqLeaf { unsigned int n; TqTree *back; };
 """
+RECURSIVE_WIRE = (u(1) + present(u(2) + present(u(3) + present(u(42) + present(u(0)))))
+                  + present(u(3) + present(u(7) + absent())))
+
+# Lists of items declared later (a tree held in place), and a pointer ahead
+# to a form held as a type that is itself pointed to ahead.
+AHEAD = """
+typedef TqMenu TqMenuList<>;
+union TqEntry switch (unsigned int kind) {
+case 0: void;
+case 1: TqMenuList children;
+case 2: TqOld *old;
+};
+struct TqMenu { unsigned int id; TqEntry entry; };
+struct TqNew { unsigned int n; TqNew *next; unsigned int extra; };
+struct TqOld { unsigned int n; TqOld *next; } as TqNew;
+"""
+AHEAD_WIRE = (u(1) + u(1) + u(2) + u(2) + u(2) + present(u(5) + present(u(6) + absent()))
+              + u(3) + u(0))
+
+# Names sent whole and counted: one memory form, so one list type.
+SHAPES = """
+typedef opaque TqName8[255];
+typedef string TqName15[255]<254>;
+typedef TqName8 TqNames8<>;
+typedef TqName15 TqNames15<> as TqNames8;
+struct TqBoth { TqNames8 whole; TqNames15 counted; };
+"""
+SHAPES_WIRE = u(1) + b"n" * 255 + b"\0" + u(1) + text(b"ab")
+
+# An older wire form held in the memory of the newer one, with a hand-written
+# codec, and a union whose arms share one member.
+HELD = """
+struct TqBuf8 { guarded opaque length:bytes<>; };
+struct TqBuf6 { unsigned char length:bytes<>; } as TqBuf8;
+extern(codec, fill) struct TqPlace6 { unsigned int kind; TqBuf6 buf; } as TqBuf8;
+union TqPick switch (unsigned int type) {
+case 0: void;
+case 2: TqBuf6 *buf;
+case 3: int number;
+case 7: TqBuf8 *buf;
+};
+struct TqHeld { TqPick six; TqPick eight; TqPlace6 place; };
+"""
+HELD_WIRE = (u(2) + present(words(3, 1, 2, 255)) + u(7) + present(text(b"\x01\x02\x03"))
+             + words(2, 1, 9))
+# The hand-written codec of TqPlace6: the kind (dropped), then layout 6 bytes.
+HELD_HAND = r"""
+int xdr_TqPlace6(XDR *xdrs, TqPlace6 *objp)
+{
+    unsigned int kind = 2;
+    return tq_xdr_u_int(xdrs, &kind) && xdr_TqBuf6(xdrs, objp);
+}
+"""
+
+# A member of the interface record that no codec touches.
+INTERFACE = """
+struct TqSearch { string name<>; interface string note<>; int after; };
+"""
+INTERFACE_WIRE = text(b"name") + i(-2)
+
+# A struct and a union declared for several layouts; layout 8 is held in
+# the memory of layout 14.
+FAMILY = """
+typedef opaque TqName[31];
+typedef opaque TqName8[255];
+struct TqLimit layouts(first, 2, 8 as 14, 14) {
+    unsigned int number1;
+    2: unsigned int number2;
+    TqName name | 8: TqName8 name;
+    string text<16> | 8: string text<>;
+    14: unsigned int number3;
+};
+union TqChoice switch (unsigned int kind) layouts(first, 3, 8 as 14, 14) {
+case 0: void;
+case 1: TqLimit limit | 3: TqLimit2 limit | 8: TqLimit8 limit | 14: TqLimit14 limit;
+case 2: int old | 3: void;
+case 5: 3: void | 8: unsigned int number;
+case 6: 14: string note<>;
+};
+"""
+NAME31 = b"limit" + b"\0" * 27
+NAME255 = b"limit" + b"\0" * 251
+FAMILY_WIRE = {
+    "TqChoice": [u(1) + u(7) + NAME31 + text(b"abc"), u(2) + i(-3), u(0)],
+    "TqChoice3": [u(1) + u(7) + u(8) + NAME31 + text(b""), u(2), u(5)],
+    "TqChoice8": [u(1) + u(7) + u(8) + NAME255 + text(b"more than sixteen"), u(5) + u(9)],
+    "TqChoice14": [u(1) + u(7) + u(8) + NAME255 + text(b"") + u(9), u(6) + text(b"n")],
+}
+FAMILY_REFUSED = {
+    "TqChoice": [u(3), u(5), u(1) + u(7) + NAME31 + text(b"x" * 17)],
+    "TqChoice3": [u(6)],
+    "TqChoice8": [u(6)],
+}
 
 # Messages over stand-ins for the control blocks and status lists; the status
 # list before layout 6 is held as the one of layout 6, without one member on
@@ -78,169 +257,282 @@ message TqNameOnly In layouts(first, 6) { control; string name<31>; } as TqNameM
 message TqTime In layouts(first named TqTimeOnly, 2) { control; int changedSince; };
 message TqLater Out layouts(first at 6, 11) { control; status; };
 """
+ID = bytes(range(16))
+MESSAGES_WIRE = {
+    "TqGetOut": i(1) + u(1) + ID + u(1) + u(2) + text(b"old status"),
+    "TqGet6Out": i(6) + u(2) + ID + ID + u(1) + u(2) + text(b"text") + text(b"note"),
+    "TqFind4In": i(4) + text(b"schema") + u(1) + ID + u(0) + u(9),
+    "TqFind8In": i(8) + text(b"s" * 255) + u(0) + u(1),
+    "TqPair15Out": i(15) + u(0) + u(1) + u(3) + text(b"") + text(b"n") + i(-1),
+    "TqNameOnly6In": i(6) + text(b"name"),
+    "TqNameMask6In": i(6) + text(b"name") + u(5),
+    "TqTimeOnly": i(0) + i(1234),
+}
 
 
-def model_of(text):
-    with tempfile.TemporaryDirectory() as d:
-        path = os.path.join(d, "t.x")
-        with open(path, "w") as f:
-            f.write(text)
-        return tqidl.Model([path])
+# ---------------------------------------------------------------- helpers
+
+def write_idl(directory, texts):
+    paths = []
+    for stem, body in texts.items():
+        paths.append(os.path.join(directory, stem + ".x"))
+        with open(paths[-1], "w") as f:
+            f.write(body)
+    return sorted(paths)
 
 
 def model_of_files(texts):
     with tempfile.TemporaryDirectory() as d:
-        paths = []
-        for stem, text in texts.items():
-            paths.append(os.path.join(d, stem + ".x"))
-            with open(paths[-1], "w") as f:
-                f.write(text)
-        return tqidl.Model(sorted(paths))
+        return idlgen.Model(write_idl(d, texts))
 
 
-def codecs_of(text):
-    m = model_of(text)
-    stem, _, decls = m.files[0]
-    return tqidl.emit_codecs(m, stem, decls)
+def model_of(body):
+    return model_of_files({"t": body})
+
+
+HARNESS = r"""
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "tq/gen/all.h"
+
+struct entry { const char *name; size_t size; xdrproc_t codec; };
+static const struct entry types[] = {
+@TYPES@
+};
+
+static int decode(const struct entry *t, char *wire, unsigned len, void *obj, int *rest)
+{
+    XDR x;
+    slxdrmem_create(NULL, &x, wire, len, XDR_DECODE);
+    int ok = t->codec(&x, obj);
+    *rest = x.bytesLeft;
+    return ok;
+}
+
+static int release(const struct entry *t, void *obj)
+{
+    XDR x;
+    memset(&x, 0, sizeof x);
+    x.mode = XDR_FREE;
+    return t->codec(&x, obj);
+}
+
+/* argv: type name, wire hex. Prints the re-encoded hex, or why not. */
+int main(int argc, char **argv)
+{
+    if (argc != 3)
+        return 2;
+    const struct entry *t = NULL;
+    for (size_t k = 0; k < sizeof types / sizeof types[0]; ++k)
+        if (strcmp(types[k].name, argv[1]) == 0)
+            t = &types[k];
+    if (t == NULL)
+        return 2;
+    unsigned len = (unsigned)strlen(argv[2]) / 2;
+    char *wire = malloc(len + 1);
+    for (unsigned k = 0; k < len; ++k)
+        sscanf(argv[2] + 2 * k, "%2hhx", (unsigned char *)&wire[k]);
+    for (unsigned cut = 0; cut < len; ++cut) {
+        char *part = malloc(cut + 1);
+        memcpy(part, wire, cut);
+        void *obj = calloc(1, t->size);
+        int rest;
+        if (decode(t, part, cut, obj, &rest))
+            printf("prefix of %u bytes decoded\n", cut);
+        release(t, obj);
+        free(obj);
+        free(part);
+    }
+    void *obj = calloc(1, t->size);
+    int rest;
+    if (!decode(t, wire, len, obj, &rest)) {
+        printf("decode failed\n");
+        release(t, obj);
+        free(obj);
+        free(wire);
+        return 0;
+    }
+    if (rest != 0)
+        printf("%d bytes left\n", rest);
+    char *out = malloc(len + 64);
+    XDR x;
+    slxdrmem_create(NULL, &x, out, len + 64, XDR_ENCODE);
+    if (!t->codec(&x, obj)) {
+        printf("encode failed\n");
+    } else {
+        unsigned n = len + 64 - (unsigned)x.bytesLeft;
+        for (unsigned k = 0; k < n; ++k)
+            printf("%02x", (unsigned char)out[k]);
+        printf("\n");
+    }
+    if (!release(t, obj))
+        printf("free failed\n");
+    free(out);
+    free(obj);
+    free(wire);
+    return 0;
+}
+"""
+
+
+def tool(env, default):
+    return os.environ.get(env) or shutil.which(default)
+
+
+@unittest.skipUnless(OBJECTS and os.path.exists(OBJECTS or ""), "TQ_OBJECTS names no object list")
+class Compiled(unittest.TestCase):
+    """Generated codecs compiled and run on wire bytes built here."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.mkdtemp(prefix="tqidl-")
+        with open(OBJECTS) as f:
+            # The library's own generated codecs stay out: the fixtures
+            # generate their own types.
+            objects = [o for o in f.read().split() if "/gen/src/" not in o]
+        cls.archive = os.path.join(cls.tmp, "libtqobjects.a")
+        subprocess.run(["ar", "rcs", cls.archive, *objects], check=True)
+        cls.cc = tool("TQ_CC", "cc")
+        cls.cxx = tool("TQ_CXX", "c++")
+        cls.flags = os.environ.get("TQ_GEN_TEST_FLAGS", "-fsanitize=address,undefined").split()
+        icu = subprocess.run(["pkg-config", "--libs", "icu-uc", "icu-i18n"], capture_output=True,
+                             text=True, check=True).stdout.split()
+        cls.libs = icu + ["-lpthread"]
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.tmp, ignore_errors=True)
+
+    def build(self, texts, hand=""):
+        """Generates texts ({stem: IDL}), compiles them with the harness
+        and the hand-written C in hand; returns the program."""
+        d = tempfile.mkdtemp(dir=self.tmp)
+        model = idlgen.Model(write_idl(d, texts))
+        idlgen.generate(model, os.path.join(d, "gen"))
+        inc = ["-I", os.path.join(SOURCE, "include"), "-I", SOURCE, "-I", os.path.join(d, "gen", "include")]
+        entries = "\n".join(f'    {{"{t.name}", sizeof({t.name}), (xdrproc_t)xdr_{t.name}}},'
+                            for t in model.all_types())
+        main = os.path.join(d, "harness.c")
+        with open(main, "w") as f:
+            f.write(HARNESS.replace("@TYPES@", entries))
+        sources = [main] + [os.path.join(d, "gen", "src", f"{s}_xdr.c") for s in texts]
+        if hand:
+            sources.append(os.path.join(d, "hand.c"))
+            with open(sources[-1], "w") as f:
+                f.write('#include "tq/gen/all.h"\n#include "tq/codec.h"\n' + hand)
+        objs = []
+        for src in sources:
+            objs.append(src + ".o")
+            r = subprocess.run([self.cc, "-std=c99", "-O1", "-g", "-Wall", "-Wextra", "-Werror",
+                                "-Wno-unused-parameter", *self.flags, *inc, "-c", src, "-o", objs[-1]],
+                               capture_output=True, text=True)
+            self.assertEqual(r.returncode, 0, r.stderr)
+        # Each generated header compiles alone as C99.
+        for s in texts:
+            r = subprocess.run([self.cc, "-std=c99", "-pedantic-errors", "-fsyntax-only", *inc, "-x", "c",
+                                os.path.join(d, "gen", "include", "tq", "gen", f"{s}.h")],
+                               capture_output=True, text=True)
+            self.assertEqual(r.returncode, 0, r.stderr)
+        prog = os.path.join(d, "harness")
+        r = subprocess.run([self.cxx, *self.flags, *objs, self.archive, *self.libs, "-o", prog],
+                           capture_output=True, text=True)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        return prog
+
+    def run_case(self, prog, name, wire):
+        env = dict(os.environ, ASAN_OPTIONS="detect_leaks=1")
+        r = subprocess.run([prog, name, wire.hex()], capture_output=True, text=True, env=env)
+        self.assertEqual(r.returncode, 0, f"{name}: {r.stdout}{r.stderr}")
+        return r.stdout.strip()
+
+    def round_trip(self, prog, name, wire):
+        self.assertEqual(self.run_case(prog, name, wire), wire.hex(), name)
+
+    def refused(self, prog, name, wire):
+        self.assertEqual(self.run_case(prog, name, wire), "decode failed", name)
+
+    def test_scalars_strings_bytes_and_lists(self):
+        prog = self.build({"scalars": SCALARS, "bytes": BYTES, "lists": LISTS})
+        self.round_trip(prog, "TqScalars", SCALARS_WIRE)
+        self.round_trip(prog, "TqBytes", BYTES_WIRE)
+        self.round_trip(prog, "TqLists", LISTS_WIRE)
+        self.round_trip(prog, "TqIdList", words(0))
+        bad = {
+            "text over its bound": text(b"ninechars") + BYTES_WIRE[12:],
+            "bytes over their bound": BYTES_WIRE[:24] + text(b"x" * 17) + BYTES_WIRE[44:],
+            "in-place text over its bound": BYTES_WIRE[:-12] + text(b"eight888"),
+        }
+        for what, wire in bad.items():
+            with self.subTest(what):
+                self.refused(prog, "TqBytes", wire)
+        self.refused(prog, "TqPairList", words(4) + (u(1) + text(b"")) * 4)
+        self.refused(prog, "TqIdList", words(0x40000000))
+
+    def test_unions_take_the_arm_of_their_tag(self):
+        prog = self.build({"t": UNION})
+        self.round_trip(prog, "TqUnions", UNION_WIRE)
+        self.refused(prog, "TqLoc", u(4))           # no arm, no default
+        self.round_trip(prog, "TqOpen", i(-1))      # default: nothing follows
+
+    def test_trees_through_pointers_declared_ahead(self):
+        prog = self.build({"t": RECURSIVE})
+        self.round_trip(prog, "TqTree", RECURSIVE_WIRE)
+        self.round_trip(prog, "TqLeaf", u(1) + absent())
+        self.refused(prog, "TqTree", u(9))
+
+    def test_lists_and_held_forms_declared_ahead(self):
+        prog = self.build({"t": AHEAD})
+        self.round_trip(prog, "TqMenu", AHEAD_WIRE)
+        self.round_trip(prog, "TqNew", u(1) + present(u(2) + absent() + u(7)) + u(8))
+        self.refused(prog, "TqMenu", u(1) + u(3))
+
+    def test_lists_of_names_of_one_size_share_a_type(self):
+        prog = self.build({"t": SHAPES})
+        self.round_trip(prog, "TqBoth", SHAPES_WIRE)
+        self.refused(prog, "TqNames15", u(1) + text(b"x" * 255))
+
+    def test_held_forms_shared_arms_and_hand_written_codecs(self):
+        prog = self.build({"t": HELD}, HELD_HAND)
+        self.round_trip(prog, "TqHeld", HELD_WIRE)
+        # the arm of tag 2 codes the bytes one per unit, that of 7 as opaque
+        self.round_trip(prog, "TqPick", u(2) + present(words(1, 7)))
+        self.round_trip(prog, "TqPick", u(7) + present(text(b"\x07")))
+        self.refused(prog, "TqPick", u(5))
+
+    def test_interface_members_are_not_coded(self):
+        prog = self.build({"t": INTERFACE})
+        self.round_trip(prog, "TqSearch", INTERFACE_WIRE)
+
+    def test_struct_and_union_families_code_each_layout(self):
+        prog = self.build({"t": FAMILY})
+        for name, wires in FAMILY_WIRE.items():
+            for wire in wires:
+                with self.subTest(name, wire=wire.hex()):
+                    self.round_trip(prog, name, wire)
+        for name, wires in FAMILY_REFUSED.items():
+            for wire in wires:
+                with self.subTest(name, wire=wire.hex()):
+                    self.refused(prog, name, wire)
+
+    def test_messages_code_each_layout(self):
+        prog = self.build({"t": MESSAGES})
+        for name, wire in MESSAGES_WIRE.items():
+            with self.subTest(name):
+                self.round_trip(prog, name, wire)
+        # a member's bound by layout; the name-only request codes a prefix
+        self.refused(prog, "TqFind4In", i(4) + text(b"s" * 32) + u(0) + u(0) + u(0))
+        self.assertEqual(self.run_case(prog, "TqNameOnly6In", MESSAGES_WIRE["TqNameMask6In"]).splitlines()[-2:],
+                         ["4 bytes left", MESSAGES_WIRE["TqNameOnly6In"].hex()])
+
+    def test_files_that_use_each_others_types(self):
+        prog = self.build({"a": "struct TqA { TqB b; TqC c; };", "b": "struct TqB { TqC c; string s<>; };",
+                           "c": "struct TqC { int x; };"})
+        self.round_trip(prog, "TqA", i(1) + text(b"bb") + i(3))
 
 
 class Language(unittest.TestCase):
-    def test_union_labels_share_an_arm_and_unknown_tags_fail(self):
-        c = codecs_of(UNION)
-        loc = c[c.index("int xdr_TqLoc("):c.index("int xdr_TqOpen(")]
-        self.assertIn("case 1:\ncase 3:", loc.replace("    ", ""))
-        self.assertIn("default:\n        return 0;", loc)
-        opened = c[c.index("int xdr_TqOpen("):]
-        self.assertIn("default:\n        break;", opened)
-
-    def test_guarded_bytes_are_bracketed(self):
-        c = codecs_of(UNION)
-        buf = c[c.index("int xdr_TqBuf("):c.index("int xdr_TqLoc(")]
-        on, call, off = (buf.index(s) for s in ("xdr_TqsGuardOpaqueOn", "Tq_xdr_bytes", "xdr_TqsGuardOpaqueOff"))
-        self.assertLess(on, call)
-        self.assertLess(call, off)
-
-    def test_members_are_coded_in_declaration_order(self):
-        c = codecs_of("struct S { int b; unsigned int a; string t<256>; opaque n[31]; };")
-        order = [c.index(s) for s in ("tq_xdr_int(xdrs, &objp->b)", "tq_xdr_u_int(xdrs, &objp->a)",
-                                      "Tq_xdr_string(xdrs, &objp->t, tq_text_bound(xdrs, 256))", "Tq_xdr_opaque(xdrs, objp->n, 31)")]
-        self.assertEqual(order, sorted(order))
-
-    def test_list_typedef_gets_count_and_items(self):
-        m = model_of("typedef unsigned int L<>;")
-        h = tqidl.emit_header(m, "t", m.files[0][2])
-        self.assertIn("unsigned int count;", h)
-        self.assertIn("unsigned int *items;", h)
-
-    def test_union_storage_is_8_byte_aligned(self):
-        m = model_of("union U switch (unsigned int t) { case 1: int a; };")
-        self.assertIn("aligned(8)", tqidl.emit_header(m, "t", m.files[0][2]))
-
-    def test_hand_written_codec_is_declared_not_defined(self):
-        m = model_of("extern struct H { int a; }; struct S { H h; };")
-        stem, _, decls = m.files[0]
-        self.assertIn("int xdr_H(XDR *xdrs, H *objp);", tqidl.emit_header(m, stem, decls))
-        c = tqidl.emit_codecs(m, stem, decls)
-        self.assertNotIn("int xdr_H(", c)
-        self.assertIn("xdr_H(xdrs, &objp->h)", c)
-
-
-    def test_interface_names_have_no_codec(self):
-        m = model_of("struct TqBytes { int a; }; typedef TqBytes TQBytes; struct S { TQBytes b; };")
-        stem, _, decls = m.files[0]
-        h = tqidl.emit_header(m, stem, decls)
-        self.assertIn("typedef TqBytes TQBytes;", h)
-        self.assertNotIn("xdr_TQBytes(XDR", h)
-        self.assertIn("xdr_TqBytes(xdrs, &objp->b)", tqidl.emit_codecs(m, stem, decls))
-        self.assertNotIn("TQBytes", tqidl.emit_rpcgen(m))
-
-    def test_extern_names_what_is_hand_written(self):
-        m = model_of("extern(codec, fill) struct A { int a; }; extern(fill) struct B { int b; };"
-                     " extern struct C { int c; };")
-        stem, _, decls = m.files[0]
-        c, fill = tqidl.emit_codecs(m, stem, decls), tqidl.emit_fill(m, stem, decls)
-        self.assertNotIn("int xdr_A(", c)
-        self.assertIn("int xdr_B(", c)
-        self.assertNotIn("int xdr_C(", c)
-        self.assertNotIn("void tqfill_A(", fill)
-        self.assertNotIn("void tqfill_B(", fill)
-        self.assertIn("void tqfill_C(", fill)
-        table = tqidl.emit_fill_table(m)          # hand-written fillers still listed
-        self.assertIn("tqfill_A(f", table)
-        self.assertIn("tqfill_B(f", table)
-
-    def test_a_wire_form_held_as_another_type(self):
-        m = model_of(HELD)
-        stem, _, decls = m.files[0]
-        h = tqidl.emit_header(m, stem, decls)
-        self.assertIn("typedef TqBuf8 TqBuf6;", h)
-        self.assertIn("int xdr_TqBuf6(XDR *xdrs, TqBuf6 *objp);", h)
-        self.assertNotIn("struct TqBuf6", h)
-        c = tqidl.emit_codecs(m, stem, decls)
-        buf6 = c[c.index("int xdr_TqBuf6("):]
-        self.assertIn("tq_xdr_plain_array(xdrs, (char **)&objp->bytes, &objp->length", buf6)
-        x = tqidl.emit_rpcgen(m)
-        self.assertIn("struct TqBuf6 {\n    unsigned char bytes<>;\n};", x)
-        self.assertIn("TqBuf6 buf;", x)
-
-    def test_arms_sharing_a_member(self):
-        m = model_of(HELD)
-        stem, _, decls = m.files[0]
-        h = tqidl.emit_header(m, stem, decls)
-        pick = h[h.index("typedef struct TqPick"):]
-        self.assertEqual(pick.count("*buf;"), 1)
-        c = tqidl.emit_codecs(m, stem, decls)
-        self.assertIn("sizeof(*objp->u.buf), (xdrproc_t)xdr_TqBuf6)", c)
-        self.assertIn("sizeof(*objp->u.buf), (xdrproc_t)xdr_TqBuf8)", c)
-        x = tqidl.emit_rpcgen(m)
-        self.assertIn("case 2: TqBuf6 *buf;", x)
-        self.assertIn("case 7: TqBuf8 *buf_7;", x)
-        fill = tqidl.emit_fill(m, stem, decls)
-        self.assertIn("f.pick(3)", fill)         # 0, 2, 3: the shared member by its first arm
-        self.assertNotIn("one_of({7})", fill)
-
-    def test_rpcgen_declares_a_file_after_the_files_it_uses(self):
-        m = model_of_files({"a": "struct A { B b; C c; };", "b": "struct B { C c; };",
-                            "c": "struct C { int x; };"})
-        x = tqidl.emit_rpcgen(m)
-        self.assertLess(x.index("struct C {"), x.index("struct B {"))
-        self.assertLess(x.index("struct B {"), x.index("struct A {"))
-        with self.assertRaises(tqidl.IdlError) as e:
-            model_of_files({"a": "struct A { int x; }; struct A2 { B b; };", "b": "struct B { A a; };"})
-        self.assertIn("in a circle", str(e.exception))
-
-    def test_pointers_may_lead_to_types_declared_later(self):
-        m = model_of(RECURSIVE)
-        stem, _, decls = m.files[0]
-        h = tqidl.emit_header(m, stem, decls)
-        for name in ("TqTree", "TqLeaf"):
-            self.assertLess(h.index(f"typedef struct {name} {name};"), h.index("typedef struct TqPair {"))
-        self.assertNotIn("typedef struct TqPair TqPair;", h)
-        x = tqidl.emit_rpcgen(m)
-        self.assertIn("struct TqTree *left;", x)
-        self.assertIn("case 3: struct TqLeaf *leaf;", x)
-
-    def test_scalar_typedefs_and_members_that_own_nothing(self):
-        m = model_of("typedef unsigned int Id; typedef Id Id2; extern typedef int Hand;"
-                     " struct P { Id a; Id2 b; Hand h; opaque n[4]; string t<>; int z; };"
-                     " struct Q { int a; int b; };")
-        stem, _, decls = m.files[0]
-        c = tqidl.emit_codecs(m, stem, decls)
-        p = c[c.index("int xdr_P("):c.index("int xdr_Q(")]
-        # a typedef of a scalar calls the primitive; a hand-written one its codec
-        self.assertIn("tq_xdr_u_int(xdrs, &objp->a)", p)
-        self.assertIn("tq_xdr_u_int(xdrs, &objp->b)", p)
-        self.assertIn("xdr_Hand(xdrs, &objp->h)", p)
-        # free mode skips what owns nothing, and only that
-        self.assertIn("if (xdrs->mode != XDR_FREE) {\n        if (!tq_xdr_u_int(xdrs, &objp->a))", p)
-        self.assertIn("\n    if (!xdr_Hand(xdrs, &objp->h))", p)
-        self.assertIn("if (xdrs->mode != XDR_FREE) {\n        if (!Tq_xdr_opaque(xdrs, objp->n, 4))", p)
-        self.assertIn("\n    if (!Tq_xdr_string(xdrs, &objp->t, ~0u))", p)
-        self.assertIn("if (xdrs->mode != XDR_FREE) {\n        if (!tq_xdr_int(xdrs, &objp->z))",
-                      p[p.index("Tq_xdr_string"):])
-        q = c[c.index("int xdr_Q("):]
-        self.assertIn("if (xdrs == NULL)\n        return 0;\n    if (xdrs->mode != XDR_FREE) {", q)
-
     def test_messages_expand_to_one_struct_per_layout(self):
         m = model_of(MESSAGES)
         form = lambda name: [(x.name, x.type, x.kind) for x in m.types[name].members]
@@ -263,46 +555,89 @@ class Language(unittest.TestCase):
         self.assertEqual([form(n)[0][1] for n in ("TqLaterOut", "TqLater11Out")],
                          ["TqControlStruct6", "TqControlStruct11"])
         self.assertEqual(form("TqLaterOut")[1][1], "TqStatusList6")
+        self.assertEqual(m.types["TqNameOnly6In"].memory, "TqNameMask6In")
 
-    def test_message_header_codec_and_prefix_layouts(self):
-        m = model_of(MESSAGES)
-        stem, _, decls = m.files[0]
-        h = tqidl.emit_header(m, stem, decls)
-        self.assertIn("/* Find request, layout 4: protocol versions 4 to 5. */", h)
-        self.assertIn("/* Get reply, layout 12: protocol versions 12 to 17. */", h)
-        self.assertIn("typedef TqNameMask6In TqNameOnly6In;", h)
-        self.assertIn("TQ_API int xdr_TqTimeOnly(XDR *xdrs, TqTimeOnly *objp);", h)
-        c = tqidl.emit_codecs(m, stem, decls)
-        only = c[c.index("int xdr_TqNameOnly6In("):c.index("int xdr_TqTimeOnly(")]
-        self.assertIn("if (xdrs == NULL || objp == NULL)", only)
-        self.assertIn("Tq_xdr_string(xdrs, &objp->name, tq_text_bound(xdrs, 31))", only)
-        self.assertNotIn("mask", only)
-        table = tqidl.emit_message_codecs(m)
-        self.assertIn('{"TqFind8In", sizeof(TqFind8In), (xdrproc_t)xdr_TqFind8In},', table)
-        self.assertNotIn('"TqIdList"', table)
+    def test_files_are_ordered_after_the_files_they_use(self):
+        m = model_of_files({"a": "struct A { B b; C c; };", "b": "struct B { C c; };",
+                            "c": "struct C { int x; };"})
+        self.assertEqual([s for s, _, _ in m.file_order()], ["c", "b", "a"])
+        with self.assertRaises(idlgen.IdlError) as e:
+            model_of_files({"a": "struct A { int x; }; struct A2 { B b; };", "b": "struct B { A a; };"})
+        self.assertIn("in a circle", str(e.exception))
 
-    def test_memory_only_members_and_held_lists(self):
-        m = model_of(MESSAGES)
+    def test_what_the_model_resolves(self):
+        m = model_of("typedef unsigned int Id; typedef Id Id2; extern typedef int Hand;"
+                     " struct TqBytes { int a; }; typedef TqBytes TQBytes;"
+                     " struct P { Id2 a; Hand h; opaque n[4]; string t<>; TqBytes *b; };")
+        self.assertEqual(m.scalar_of["Id2"], "unsigned int")
+        self.assertNotIn("Hand", m.scalar_of)
+        self.assertEqual(m.wire_name("TQBytes"), "TqBytes")
+        self.assertNotIn("TQBytes", [d.name for d in m.all_types()])
+        owns = {x.name: m.owns_nothing(x) for x in m.types["P"].members}
+        self.assertEqual(owns, {"a": True, "h": False, "n": True, "t": False, "b": False})
+
+
+    def test_interface_members_stay_out_of_codec_filler_and_rpcgen(self):
+        m = model_of(INTERFACE)
         stem, _, decls = m.files[0]
-        h = tqidl.emit_header(m, stem, decls)
-        self.assertIn("typedef TqStatusStruct6 TqStatusStruct;", h)
-        self.assertIn("typedef TqStatusList6 TqStatusList;", h)
-        c = tqidl.emit_codecs(m, stem, decls)
-        old = c[c.index("int xdr_TqStatusStruct("):c.index("int xdr_TqStatusList(")]
-        self.assertIn("if (xdrs->mode == XDR_FREE) {\n        if (!Tq_xdr_string(xdrs, &objp->note, ~0u))",
-                      old)
-        self.assertIn("sizeof(*objp->items), (xdrproc_t)xdr_TqStatusStruct)",
-                      c[c.index("int xdr_TqStatusList("):])
-        x = tqidl.emit_rpcgen(m)
-        self.assertIn("struct TqStatusStruct {\n    unsigned int type;\n    string text<256>;\n};", x)
-        fill = tqidl.emit_fill(m, stem, decls)
-        old = fill[fill.index("void tqfill_TqStatusStruct("):fill.index("void tqfill_TqStatusList(")]
-        self.assertNotIn("note", old)
+        self.assertIn("char *note;", emit_header(m, stem, decls))
+        self.assertNotIn("note", emit_codecs(m, stem, decls))
+        self.assertNotIn("note", emit_fill(m, stem, decls))
+        self.assertNotIn("note", emit_rpcgen(m))
+
+
+    def test_families_expand_to_one_declaration_per_layout(self):
+        m = model_of(FAMILY)
+        members = lambda name: [(x.name, x.type) for x in m.types[name].members]
+        self.assertEqual(members("TqLimit"), [("number1", "unsigned int"), ("name", "TqName"), ("text", "string")])
+        self.assertEqual([x[0] for x in members("TqLimit2")], ["number1", "number2", "name", "text"])
+        self.assertEqual(members("TqLimit8")[2], ("name", "TqName8"))
+        self.assertEqual(m.types["TqLimit14"].members[-1].name, "number3")
+        self.assertEqual([m.types[n].memory for n in ("TqLimit2", "TqLimit8", "TqChoice8")],
+                         [None, "TqLimit14", "TqChoice14"])
+        arms = lambda name: {v: (a.name, a.type) if a else None for ls, a in m.types[name].arms for v in ls}
+        self.assertEqual(arms("TqChoice"), {0: None, 1: ("limit", "TqLimit"), 2: ("old", "int")})
+        self.assertEqual(arms("TqChoice3"), {0: None, 1: ("limit", "TqLimit2"), 2: None, 5: None})
+        self.assertEqual(arms("TqChoice8")[5], ("number", "unsigned int"))
+        self.assertNotIn(6, arms("TqChoice8"))
+        self.assertEqual(arms("TqChoice14")[6], ("note", "string"))
+        # held layouts follow their holder: the C type exists before its use
+        stem, _, decls = m.files[0]
+        names = [d.name for d in decls]
+        self.assertLess(names.index("TqLimit14"), names.index("TqLimit8"))
+        self.assertIn("typedef TqLimit14 TqLimit8;", emit_header(m, stem, decls))
+
+
+    def test_codec_table_lists_message_layouts_first(self):
+        m = model_of(MESSAGES)
+        table = emit_message_codecs(m)
+        rows = [line.split('"')[1] for line in table.splitlines() if line.startswith('    {"')]
+        messages = [d.name for d in m.all_types() if d.message]
+        self.assertEqual(rows[:len(messages)], messages)
+        self.assertEqual(sorted(rows[len(messages):]), sorted(d.name for d in m.all_types() if not d.message))
+        self.assertIn(f"tq_message_codec_count = {len(messages)};", table)
+
+
+class Output(unittest.TestCase):
+    def test_files_are_rewritten_only_when_their_text_changes(self):
+        with tempfile.TemporaryDirectory() as d:
+            files = {"a": "struct A { int x; };", "b": "struct B { A a; };"}
+            paths = write_idl(d, files)
+            out = os.path.join(d, "gen")
+            first = idlgen.generate(idlgen.Model(paths), out)
+            self.assertIn(os.path.join(out, "src", "a_xdr.c"), first)
+            self.assertEqual(idlgen.generate(idlgen.Model(paths), out), [])
+            write_idl(d, {"a": "/* a comment */ struct A { int x; };"})
+            self.assertEqual(idlgen.generate(idlgen.Model(paths), out), [])
+            write_idl(d, {"b": "struct B { A a; int y; };"})
+            changed = sorted(os.path.relpath(p, out) for p in idlgen.generate(idlgen.Model(paths), out))
+            self.assertEqual(changed, ["include/tq/gen/b.h", "oracle/tq_wire.x", "src/b_xdr.c",
+                                       "test/b_fill.cpp"])
 
 
 class Checks(unittest.TestCase):
     def rejects(self, text, words):
-        with self.assertRaises(tqidl.IdlError) as e:
+        with self.assertRaises(idlgen.IdlError) as e:
             model_of(text)
         self.assertIn(words, str(e.exception))
 
@@ -313,6 +648,8 @@ class Checks(unittest.TestCase):
             ("struct S { string s; };", "string s<>"),
             ("struct S { guarded int a; };", "only counted bytes"),
             ("union U switch (unsigned int t) { case 1: int a; case 1: int b; };", "case 1 twice"),
+            ("const ONE = 1; union U switch (unsigned int t) { case 1: int a; case ONE: int b; };",
+             "case 1 twice"),
             ("union U switch (unsigned int t) { case 1: opaque n:b<>; };", "cannot hold counted"),
             ("struct S { int a; }; struct S { int b; };", "declared twice"),
             ("struct S { int a }", "expected ';'"),
@@ -325,6 +662,27 @@ class Checks(unittest.TestCase):
             ("struct A { B b; }; struct B { int x; };", "before its declaration"),
             ("struct A { A a; };", "before its declaration"),
             ("struct A { L *l; }; typedef int L<>;", "before its declaration"),
+            ("struct C { int x; int y; }; struct A { B *b; }; struct B { int x; } as C;",
+             "its holder C is not"),
+        ]
+        for text, words in cases:
+            with self.subTest(text=text):
+                self.rejects(text, words)
+
+    def test_family_errors(self):
+        cases = [
+            ("struct S layouts(first, 8 as 6) { int a; };", "which is not another layout"),
+            ("struct S layouts(first, 8 as 14, 14 as 8) { int a; };", "which is not another layout"),
+            ("struct S layouts(first, 8 as 14, 14) { int a | 8: unsigned int a; 14: int b | 14: int b; };",
+             "ascending layouts"),
+            ("struct S layouts(first, 8 as 14, 14) { int a | 8: unsigned int a | 14: int a; };",
+             "are not the first members of S14"),
+            ("union U switch (unsigned int t) layouts(first, 8 as 14, 14) { case 1: int a | 14: unsigned int a; };",
+             "U8.a is not a member of U14"),
+            ("extern struct S layouts(first) { int a; };", "generated codecs only"),
+            ("union U switch (unsigned int t) layouts(first) { default: void; };", "no default arm"),
+            ("struct S layouts(first, 8) { int a | 4: int b; };", "changes at 4, which is not one"),
+            ("struct S layouts(first, 8) { int a; 8: int a; };", "holds a twice"),
         ]
         for text, words in cases:
             with self.subTest(text=text):
@@ -346,7 +704,10 @@ class Checks(unittest.TestCase):
             ("extern message TqA In layouts(first) { control; };", "generated codecs only"),
             ("struct S { int a; memory int b; }; union U switch (int t) { case 1: memory int b; };",
              "only a struct member"),
+            ("union U switch (int t) { case 1: interface string b<>; };", "only a struct member"),
             ("struct E { int a; }; typedef E L<> as TqIdList;", "not a list of the same memory type"),
+            ("typedef opaque A[4]; typedef opaque B[5]; typedef A LA<>; typedef B LB<> as LA;",
+             "not a list of the same memory type"),
         ]
         for text, words in cases:
             with self.subTest(text=text):
@@ -356,14 +717,15 @@ class Checks(unittest.TestCase):
 @unittest.skipUnless(shutil.which("rpcgen"), "rpcgen is not installed")
 class Rpcgen(unittest.TestCase):
     def test_rpcgen_accepts_the_description_of_every_idl_file(self):
-        idl = os.path.join(os.path.dirname(__file__), "..", "idl")
+        idl = os.path.join(SOURCE, "idl")
         files = sorted(os.path.join(idl, f) for f in os.listdir(idl) if f.endswith(".x"))
-        m = tqidl.Model(files + [])
+        m = idlgen.Model(files)
         with tempfile.TemporaryDirectory() as d:
             x = os.path.join(d, "w.x")
             with open(x, "w") as f:
-                f.write(tqidl.emit_rpcgen(m) + tqidl.emit_rpcgen(model_of(UNION))
-                        + tqidl.emit_rpcgen(model_of(HELD)) + tqidl.emit_rpcgen(model_of(RECURSIVE)))
+                f.write(emit_rpcgen(m) + emit_rpcgen(model_of(UNION))
+                        + emit_rpcgen(model_of(HELD)) + emit_rpcgen(model_of(RECURSIVE))
+                        + emit_rpcgen(model_of(AHEAD)) + emit_rpcgen(model_of(FAMILY)))
             r = subprocess.run(["rpcgen", "-h", "-o", os.path.join(d, "w.h"), x],
                                capture_output=True, text=True)
             self.assertEqual(r.returncode, 0, r.stderr)

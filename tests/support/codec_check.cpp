@@ -56,7 +56,7 @@ const TqFillType *fill_type(const std::string &name) {
     return nullptr;
 }
 
-void expect_truncations_fail(const TqFillType &t, uint64_t seed, int values) {
+void expect_truncations_fail(const TqFillType &t, uint64_t seed, int values, bool freeMayRefuse) {
     TqFill fill(seed);
     for (int n = 0; n < values; ++n) {
         void *obj = std::calloc(1, t.size);
@@ -76,10 +76,25 @@ void expect_truncations_fail(const TqFillType &t, uint64_t seed, int values) {
                 EXPECT_FALSE(d.ok) << t.name << ": a prefix of " << len << " of " << wire.size()
                                    << " bytes decoded: " << hex(wire);
             }
-            EXPECT_TRUE(slxdr_free(nullptr, t.codec, back)) << t.name;
+            bool released = slxdr_free(nullptr, t.codec, back) != 0;
+            EXPECT_TRUE(released || (freeMayRefuse && len < wire.size())) << t.name;
             std::free(back);
         }
     }
+}
+
+void expect_decoded_within(xdrproc_t codec, size_t size, const Bytes &wire, bool within) {
+    void *obj = std::calloc(1, size);
+    Decoded d = decode_with(codec, wire, obj);
+    EXPECT_EQ(d.ok, within);
+    if (within) {
+        EXPECT_EQ(d.left, 0);
+        bool ok = false;
+        EXPECT_EQ(hex(encode_with(codec, obj, ok)), hex(wire));
+        EXPECT_TRUE(ok);
+    }
+    EXPECT_TRUE(slxdr_free(nullptr, codec, obj));
+    std::free(obj);
 }
 
 void expect_golden_round_trip(const GoldenCase &c, const Bytes &want) {

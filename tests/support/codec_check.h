@@ -45,7 +45,16 @@ const TqFillType *fill_type(const std::string &name);
 // For random values of the type: the encoding decodes back completely, and
 // every shorter prefix of it fails to decode; each partial result is then
 // released with the codec's free mode (leaks show under the sanitizers).
-void expect_truncations_fail(const TqFillType &type, uint64_t seed, int values);
+// With freeMayRefuse, free mode may return 0 on a partial result: a union
+// without a tag 0 that decoding never reached refuses its zero tag in every
+// mode (after releasing all that came before it).
+void expect_truncations_fail(const TqFillType &type, uint64_t seed, int values, bool freeMayRefuse = false);
+
+// Decodes wire with codec into a zero-filled block of size bytes: when
+// within, it succeeds, reads every byte and encodes back to wire; otherwise
+// (a tree nested past the decoding limit) it fails. What was decoded is
+// released by free mode either way (leaks show under the sanitizers).
+void expect_decoded_within(xdrproc_t codec, size_t size, const Bytes &wire, bool within);
 
 // A zero-filled block of T released with free(), for decoding into.
 template <class T> struct Block {

@@ -1,17 +1,17 @@
 // Random fillers written by hand for wire forms held in another type's
 // memory: the attachment locations of layouts 6 and 11 (held as layout 8)
-// carry only the locations they can send back unchanged, no location (type
-// 0, nothing held) or a buffer (type 2).
+// carry only the locations they can send back unchanged, no location
+// (nothing held) or a buffer.
 #include "tq_fill.h"
 
 namespace {
 template <class Fill>
 void fill_location(TqFill &f, TqLocStruct8 *loc, Fill fillBuffer) {
     if (f.pick(3) == 0) {
-        loc->locType = 0;
+        loc->locType = TQ_LOC_NONE;
         return;
     }
-    loc->locType = 2;
+    loc->locType = TQ_LOC_BUFFER;
     fillBuffer(f, &loc->u.buf);
 }
 }  // namespace
