@@ -37,14 +37,6 @@ RPCState *new_state() {
     return st;
 }
 
-sockaddr_in address(const char *host, unsigned port) {
-    sockaddr_in sin{};
-    sin.sin_family = AF_INET;
-    sin.sin_port = htons(static_cast<uint16_t>(port));
-    inet_pton(AF_INET, host, &sin.sin_addr);
-    return sin;
-}
-
 // Record buffers of the TCP sides: 64 KiB, as libtirpc's TCP default. The
 // TLI layer caps them at the socket's send buffer (16 KiB on a new loopback
 // socket), so that is raised first; accepted sockets inherit it.
@@ -138,8 +130,4 @@ int run_client(const Args &a) {
 
 }  // namespace
 
-int main(int argc, char **argv) {
-    Args a;
-    if (!parse_args(argc, argv, a)) return 2;
-    return a.server ? serve() : run_client(a);
-}
+int main(int argc, char **argv) { return run_main(argc, argv, serve, run_client); }

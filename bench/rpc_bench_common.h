@@ -3,6 +3,9 @@
 // library of its own.
 #pragma once
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -59,6 +62,22 @@ inline bool parse_args(int argc, char **argv, Args &a) {
     }
     std::fprintf(stderr, "usage: %s server | client HOST TCPPORT UDPPORT [SECONDS]\n", argv[0]);
     return false;
+}
+
+inline sockaddr_in address(const char *host, unsigned port) {
+    sockaddr_in sin{};
+    sin.sin_family = AF_INET;
+    sin.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, host, &sin.sin_addr);
+    return sin;
+}
+
+// The program's body: serve() as a server, run_client(args) as a client.
+template <class Serve, class Client>
+int run_main(int argc, char **argv, Serve serve, Client run_client) {
+    Args a;
+    if (!parse_args(argc, argv, a)) return 2;
+    return a.server ? serve() : run_client(a);
 }
 
 // Printed by a server once it listens, on one line.

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Builds the RPC benchmark of libtq and its libtirpc peer (Release, own build
-# dir) and runs the four client/server pairings on loopback, each side in its
-# own process. Prints calls/s, p50 and p99 per case and pairing, and the ratio
-# of calls/s and p99 against libtirpc client -> libtirpc server.
+# Builds the RPC benchmark of libtq, its libtirpc peer and the raw-socket
+# floor (Release, own build dir) and runs the four client/server pairings and
+# the floor on loopback, each side in its own process. The floor ping-pongs
+# the same byte counts over plain sockets with send/poll/recv. Prints calls/s,
+# p50 and p99 per case and pairing, the ratio of calls/s and p99 against
+# libtirpc client -> libtirpc server, and the ratio of calls/s and p99
+# against the floor.
 # SECONDS_PER_CASE (default 2) sets the measured time of each case; REPS
-# (default 3) rounds of the four pairings run interleaved and the median of
-# each figure is shown. Server and client are pinned to CPUS (default "2 3")
-# so that the pairings are measured alike.
+# (default 3) rounds of the five runs alternate and the median of each figure
+# is shown. Server and client are pinned to CPUS (default "2 3") so that all
+# runs are measured alike.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD:-build-rpc-bench}
@@ -14,9 +17,10 @@ secs=${SECONDS_PER_CASE:-2}
 reps=${REPS:-3}
 read -r server_cpu client_cpu <<<"${CPUS:-2 3}"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTQ_TESTS=OFF >/dev/null
-cmake --build "$build" --target bench_rpc peer_rpc_peer >/dev/null
+cmake --build "$build" --target bench_rpc peer_rpc_peer floor_rpc >/dev/null
 ours="$build/bench/bench_rpc"
 peer="$build/bench/peer_rpc_peer"
+floor="$build/bench/floor_rpc"
 out=$(mktemp -d)
 server_pid=
 cleanup() {
@@ -47,6 +51,7 @@ for _ in $(seq "$reps"); do
     run_pair tq-tirpc "$ours" "$peer"
     run_pair tirpc-tq "$peer" "$ours"
     run_pair tirpc-tirpc "$peer" "$peer"
+    run_pair floor "$floor" "$floor"
 done
 
 python3 - "$out/results" <<'PY'
@@ -61,24 +66,34 @@ for line in open(sys.argv[1]):
     if case not in order:
         order.append(case)
     runs.setdefault((pair, case), []).append(None if f[2] == "failed" else (float(f[3]), float(f[4]), float(f[5])))
-# Medians per figure; a pairing with any failed run counts as failed.
+# Medians per figure; a pairing with any failed run counts as failed. The
+# ratios are medians of per-round ratios: each round's runs are close in time,
+# so that a load that comes and goes on the machine touches both sides alike.
 rows = {k: None if None in v else tuple(statistics.median(r[i] for r in v) for i in range(3))
         for k, v in runs.items()}
 pairs = [("tq-tq", "libtq -> libtq"), ("tq-tirpc", "libtq -> libtirpc"),
-         ("tirpc-tq", "libtirpc -> libtq"), ("tirpc-tirpc", "libtirpc -> libtirpc")]
-print(f"{'case':16} {'client -> server':22} {'calls/s':>9} {'p50 us':>8} {'p99 us':>8} {'x calls/s':>9} {'x p99':>7}")
+         ("tirpc-tq", "libtirpc -> libtq"), ("tirpc-tirpc", "libtirpc -> libtirpc"),
+         ("floor", "raw sockets")]
+print(f"{'case':16} {'client -> server':22} {'calls/s':>9} {'p50 us':>8} {'p99 us':>8}"
+      f" {'x calls/s':>9} {'x p99':>7} {'/floor':>7} {'p99/floor':>9}")
+def ratio(key, base, case, field, width):
+    a, b = runs.get((key, case)), runs.get((base, case))
+    if not a or not b or None in a or None in b:
+        return f"{'-':>{width}}"
+    n = min(len(a), len(b))
+    return f"{statistics.median(a[i][field] / b[i][field] for i in range(n)):{width}.2f}"
 for case in order:
-    base = rows.get(("tirpc-tirpc", case))
     for key, label in pairs:
         r = rows.get((key, case))
         if r is None:
             print(f"{case:16} {label:22} {'failed':>9}")
             continue
-        ratio = f"{r[0] / base[0]:9.2f}" if base else f"{'-':>9}"
-        p99 = f"{r[2] / base[2]:7.2f}" if base else f"{'-':>7}"
-        print(f"{case:16} {label:22} {r[0]:9.0f} {r[1]:8.1f} {r[2]:8.1f} {ratio} {p99}")
+        print(f"{case:16} {label:22} {r[0]:9.0f} {r[1]:8.1f} {r[2]:8.1f}"
+              f" {ratio(key, 'tirpc-tirpc', case, 0, 9)} {ratio(key, 'tirpc-tirpc', case, 2, 7)}"
+              f" {ratio(key, 'floor', case, 0, 7)} {ratio(key, 'floor', case, 2, 9)}")
     print()
-print("x calls/s: calls per second against libtirpc -> libtirpc (above 1 is faster);")
-print("x p99: p99 latency against libtirpc -> libtirpc (below 1 is better).")
+print("x calls/s, x p99: against libtirpc -> libtirpc (calls/s above 1 is faster, p99 below 1 is better);")
+print("/floor, p99/floor: calls/s and p99 against raw sockets carrying the same bytes;")
+print("all ratios are medians of the per-round ratios.")
 print("UDP echo carries 8 KiB: 64 KiB does not fit the 8800-byte datagram buffers of the libtirpc side.")
 PY

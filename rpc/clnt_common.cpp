@@ -1,5 +1,6 @@
 // Logic shared by the datagram and the connection client, and the message
 // and address size rules of the transports.
+#include <syslog.h>
 #include <time.h>
 
 #include <cerrno>
@@ -91,7 +92,7 @@ WaitResult wait_for_input(RPCState *state, void **pollBuffer, int fd, int64_t de
             if (err == EBADF) return {Wait::Failed, 0, err};
             if (++failures >= kMaxWaitFailures) {
                 errno = err;
-                slrpc_syslog(state, kLogErr, "%s: poll failed: %m", who);
+                slrpc_syslog(state, LOG_ERR, "%s: poll failed: %m", who);
                 return {Wait::Failed, 0, err};
             }
             errno = 0;

@@ -7,6 +7,7 @@
 #include <linux/errqueue.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <syslog.h>
 
 #include <cerrno>
 #include <climits>
@@ -383,7 +384,7 @@ constexpr clnt_ops kDgOps = {clnt_dg_call,    clnt_dg_abort,   clnt_dg_geterr,
 
 CLIENT *out_of_memory(RPCState *state) {
     int err = errno ? errno : ENOMEM;
-    slrpc_syslog(state, kLogErr, "clnt_dg_create: out of memory");
+    slrpc_syslog(state, LOG_ERR, "clnt_dg_create: out of memory");
     set_create_error(state, RPC_SYSTEMERROR, err, 0);
     return nullptr;
 }

@@ -5,6 +5,7 @@
 
 #include <poll.h>
 #include <sys/time.h>
+#include <syslog.h>
 
 #include <cstdint>
 
@@ -16,14 +17,12 @@
 
 namespace tq::clnt {
 
-// Priority of the runtime's failure log lines.
-inline constexpr int kLogErr = 3;
 // Reason of RPC_AUTHERROR when the server's verifier is refused.
 inline constexpr int kAuthInvalidResp = 6;
 // Largest seconds value a time-out or interval may carry.
 inline constexpr long kMaxSeconds = 100000000;
-// Requested events of the client waits (POLLIN | POLLPRI | POLLRDNORM | POLLRDBAND).
-inline constexpr short kWaitEvents = 0xC3;
+// Requested events of the client waits: every kind of input.
+inline constexpr short kWaitEvents = POLLIN | POLLPRI | POLLRDNORM | POLLRDBAND;
 
 // Creation error of the state: status and the two detail words (errno,
 // t_errno).

@@ -16,30 +16,31 @@ namespace {
 
 constexpr size_t kErrorTextSize = 512;
 
+// Texts by status, in the order of enum clnt_stat.
 constexpr const char *kStatusTexts[] = {
-    "RPC: Success",                             // 0
-    "RPC: Can't encode arguments",              // 1
-    "RPC: Can't decode result",                 // 2
-    "RPC: Unable to send",                      // 3
-    "RPC: Unable to receive",                   // 4
-    "RPC: Timed out",                           // 5
-    "RPC: Incompatible versions of RPC",        // 6
-    "RPC: Authentication error",                // 7
-    "RPC: Program unavailable",                 // 8
-    "RPC: Program/version mismatch",            // 9
-    "RPC: Procedure unavailable",               // 10
-    "RPC: Server can't decode arguments",       // 11
-    "RPC: Remote system error",                 // 12
-    "RPC: Unknown host",                        // 13
-    "RPC: Rpcbind failure",                     // 14
-    "RPC: Program not registered",              // 15
-    "RPC: Failed (unspecified error)",          // 16
-    "RPC: Unknown protocol",                    // 17
-    nullptr,                                    // 18: no text of its own
-    "RPC: Remote server address unknown",       // 19
-    "RPC: Miscellaneous tli error",             // 20
-    "RPC: Broadcast not supported",             // 21
-    "RPC: Name to address translation failed",  // 22
+    "RPC: Success",                             // RPC_SUCCESS
+    "RPC: Can't encode arguments",              // RPC_CANTENCODEARGS
+    "RPC: Can't decode result",                 // RPC_CANTDECODERES
+    "RPC: Unable to send",                      // RPC_CANTSEND
+    "RPC: Unable to receive",                   // RPC_CANTRECV
+    "RPC: Timed out",                           // RPC_TIMEDOUT
+    "RPC: Incompatible versions of RPC",        // RPC_VERSMISMATCH
+    "RPC: Authentication error",                // RPC_AUTHERROR
+    "RPC: Program unavailable",                 // RPC_PROGUNAVAIL
+    "RPC: Program/version mismatch",            // RPC_PROGVERSMISMATCH
+    "RPC: Procedure unavailable",               // RPC_PROCUNAVAIL
+    "RPC: Server can't decode arguments",       // RPC_CANTDECODEARGS
+    "RPC: Remote system error",                 // RPC_SYSTEMERROR
+    "RPC: Unknown host",                        // RPC_UNKNOWNHOST
+    "RPC: Rpcbind failure",                     // RPC_RPCBFAILURE
+    "RPC: Program not registered",              // RPC_PROGNOTREGISTERED
+    "RPC: Failed (unspecified error)",          // RPC_FAILED
+    "RPC: Unknown protocol",                    // RPC_UNKNOWNPROTO
+    nullptr,                                    // RPC_INTR: no text of its own
+    "RPC: Remote server address unknown",       // RPC_UNKNOWNADDR
+    "RPC: Miscellaneous tli error",             // RPC_TLIERROR
+    "RPC: Broadcast not supported",             // RPC_NOBROADCAST
+    "RPC: Name to address translation failed",  // RPC_N2AXLATEFAILURE
 };
 constexpr const char *kUnknownStatus = "RPC: (unknown error code)";
 
@@ -61,6 +62,7 @@ constexpr const char *kAuthTexts[] = {
 constexpr const char *kUnknownAuth = "Unknown authentication error";
 
 constexpr int kStatusCount = static_cast<int>(sizeof kStatusTexts / sizeof kStatusTexts[0]);
+static_assert(kStatusCount == RPC_N2AXLATEFAILURE + 1, "one text per status");
 constexpr int kAuthCount = static_cast<int>(sizeof kAuthTexts / sizeof kAuthTexts[0]);
 
 const char *status_text(int status) {

@@ -1,11 +1,16 @@
 // The connection client: calls and replies travel as records of the
 // record-marking stream over a connected TLI descriptor.
+#include <poll.h>
+#include <syslog.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "rpc/clnt_internal.h"
+#include "rpc/tli_internal.h"
 #include "rpc/xdr_internal.h"
+#include "rpc/xdr_rec_internal.h"
 #include "rpc/xid.h"
 #include "tq/clnt.h"
 #include "tq/rpc_msg.h"
@@ -18,10 +23,6 @@ constexpr int64_t kDefaultWaitUs = 30000 * 1000LL;
 constexpr unsigned int kHeaderSize = 24;
 // The connection client keeps its transaction ids to 31 bits.
 constexpr uint32_t kXidMask = 0x7fffffffu;
-// Poll events that end a read: invalid descriptor, error, hang-up.
-constexpr short kPollInvalid = 0x20;
-constexpr short kPollError = 0x08;
-constexpr short kPollHangup = 0x10;
 
 struct VcPrivate {
     int fd;
@@ -68,7 +69,7 @@ int read_vc(void *handle, char *buffer, int length) {
     WaitResult w = wait_for_input(state, &state->vcPollBuffer, p->fd, p->deadlineUs, "read_vc");
     switch (w.kind) {
     case Wait::NoMemory:
-        slrpc_syslog(state, kLogErr, "%s : %s", "read_vc", "out of memory");
+        slrpc_syslog(state, LOG_ERR, "%s : %s", "read_vc", "out of memory");
         set_error(p->err, RPC_SYSTEMERROR, ENOMEM, 0);
         return -1;
     case Wait::TimedOut:
@@ -79,11 +80,11 @@ int read_vc(void *handle, char *buffer, int length) {
         return -1;
     case Wait::Ready: break;
     }
-    if (w.revents & kPollInvalid) {
+    if (w.revents & POLLNVAL) {
         set_error(p->err, RPC_CANTRECV, EBADF, 0);
         return -1;
     }
-    if (w.revents & (kPollError | kPollHangup)) {
+    if (w.revents & (POLLERR | POLLHUP)) {
         set_error(p->err, RPC_CANTRECV, EPIPE, 0);
         return -1;
     }
@@ -117,6 +118,14 @@ int write_vc(void *handle, char *buffer, int length) {
         done += static_cast<int>(now);
     } while (done < length);
     return length;
+}
+
+// Gathered write function of the record stream: a whole call in one send.
+int writev_vc(void *handle, const iovec *pieces, int count) {
+    auto *p = static_cast<VcPrivate *>(handle);
+    int n = tq::tli::send_gathered(p->state, p->fd, pieces, count);
+    if (n < 0) set_error(p->err, RPC_CANTSEND, errno, tli_errno(p->state));
+    return n;
 }
 
 bool zero_time(const timeval &tv) { return tv.tv_sec == 0 && tv.tv_usec == 0; }
@@ -328,7 +337,7 @@ CLIENT *slclnt_vc_create(RPCState *state, int fd, const struct netbuf *svcaddr, 
         int err = errno ? errno : ENOMEM;
         std::free(client);
         std::free(p);
-        slrpc_syslog(state, kLogErr, "%s : %s", "clnt_vc_create", "out of memory");
+        slrpc_syslog(state, LOG_ERR, "%s : %s", "clnt_vc_create", "out of memory");
         set_create_error(state, RPC_SYSTEMERROR, err, 0);
         return nullptr;
     }
@@ -378,6 +387,7 @@ CLIENT *slclnt_vc_create(RPCState *state, int fd, const struct netbuf *svcaddr, 
         return nullptr;
     }
     p->streamMade = 1;
+    tq::xdrrec_set_gathered_write(&p->xdrs, writev_vc);
     client->cl_auth = slauthnone_create(state);
     if (!client->cl_auth) {
         clnt_vc_destroy(client);

@@ -49,4 +49,9 @@ using StateCleanup = void (*)(RPCState *state);
 // and from any thread. False when the registry is full.
 bool register_state_cleanup(StateCleanup cleanup);
 
+// Releases the state's plain blocks from the C allocator (AUTH_NONE handle,
+// poll buffers, error text, cached network ids, loopback host name) and
+// sets them to null.
+void release_plain_members(RPCState *state);
+
 }  // namespace tq

@@ -2,6 +2,7 @@
 // lookups, lists and indirect calls of a portmapper at an IPv4 address.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <syslog.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +20,6 @@ constexpr timeval kRmtcallWait{3, 0};
 constexpr unsigned int kGetportSize = 400;
 constexpr unsigned int kDumpSendSize = 50;
 constexpr unsigned int kDumpRecvSize = 500;
-constexpr int kLogErr = 3;
 
 template <class Codec>
 xdrproc_t codec(Codec c) {
@@ -112,7 +112,7 @@ struct pmaplist *slpmap_getmaps(RPCState *state, struct sockaddr_in *address) no
         if (st != RPC_SUCCESS) {
             slxdr_free(state, codec(xdr_pmaplist_ptr), &head);
             const char *text = slclnt_sperror(state, client, "pmap_getmaps rpc problem");
-            if (text) slrpc_syslog(state, kLogErr, "%s", text);
+            if (text) slrpc_syslog(state, LOG_ERR, "%s", text);
         }
         CLNT_DESTROY(client);
     }

@@ -1,6 +1,9 @@
 // poll over TLI descriptors. Each descriptor's socket is waited on with
-// poll(2) (socket numbers are not limited by a fixed descriptor set); only
-// readability is reported, as 0x43, and an invalid socket as 0x08.
+// poll(2) (socket numbers are not limited by a fixed descriptor set).
+// Readability is reported as POLLIN | POLLPRI | POLLRDNORM and an invalid
+// socket as POLLERR. An entry that asks for POLLOUT is watched for
+// writability too (for it alone, when it asks for no reading event), and
+// gets POLLOUT when the socket can take output or has failed.
 #include <poll.h>
 
 #include <cerrno>
@@ -13,12 +16,14 @@
 
 namespace {
 
-constexpr short kReadable = POLLIN | POLLPRI | POLLRDNORM;  // 0x43
-constexpr short kError = POLLERR;                            // 0x08
+constexpr short kReadable = POLLIN | POLLPRI | POLLRDNORM;
+constexpr short kError = POLLERR;
 constexpr short kWatched = POLLIN | POLLRDNORM | POLLRDBAND;
 // What select(2) counts as readable: data, end of stream, reset, error.
 constexpr short kReadySet = POLLIN | POLLRDNORM | POLLRDBAND | POLLHUP | POLLERR;
-constexpr short kRequestedBySelect = POLLIN | POLLPRI | POLLRDNORM | POLLRDBAND;  // 0xC3
+constexpr short kRequestedBySelect = POLLIN | POLLPRI | POLLRDNORM | POLLRDBAND;
+// What ends a wait for output: room, or a failed or closed connection.
+constexpr short kWritableSet = POLLOUT | POLLERR | POLLHUP;
 constexpr int kSmallCount = 64;
 constexpr int kServedCutMs = 1;
 
@@ -28,11 +33,21 @@ bool skipped(const RPCGlobals *g, int sock) {
     return g->inRunLoop != 0 && tq::served_fd_marked(sock);
 }
 
+// What the socket of an entry asking for `requested` is watched for.
+// Reading is watched unless the entry asks for output alone.
+short watched(short requested) {
+    bool output = (requested & POLLOUT) != 0;
+    bool input = (requested & kRequestedBySelect) != 0 || !output;
+    return static_cast<short>((input ? kWatched : 0) | (output ? POLLOUT : 0));
+}
+
 // The returned events for one socket's poll result; 0 when not ready.
-short map_events(short revents) {
+short map_events(short revents, short watch) {
     if (revents & POLLNVAL) return kError;
-    if (revents & kReadySet) return kReadable;
-    return 0;
+    short events = 0;
+    if ((watch & kWatched) && (revents & kReadySet)) events |= kReadable;
+    if ((watch & POLLOUT) && (revents & kWritableSet)) events |= POLLOUT;
+    return events;
 }
 
 }  // namespace
@@ -79,7 +94,7 @@ int slpoll(RPCState *state, struct pollfd *fds, int count, int timeout) noexcept
             continue;
         }
         index[i] = used;
-        set[used++] = pollfd{sock, kWatched, 0};
+        set[used++] = pollfd{sock, watched(fds[i].events), 0};
     }
 
     int wait;
@@ -109,11 +124,11 @@ int slpoll(RPCState *state, struct pollfd *fds, int count, int timeout) noexcept
         if (skipped(g, sock)) {
             events = 0;
         } else if (index[i] >= 0) {
-            events = map_events(set[index[i]].revents);
+            events = map_events(set[index[i]].revents, set[index[i]].events);
         } else {
             // Skipped while waiting but released since: look at it once.
-            pollfd one{sock, kWatched, 0};
-            if (::poll(&one, 1, 0) > 0) events = map_events(one.revents);
+            pollfd one{sock, watched(fds[i].events), 0};
+            if (::poll(&one, 1, 0) > 0) events = map_events(one.revents, one.events);
         }
         fds[i].revents = events;
         if (events) ++reported;

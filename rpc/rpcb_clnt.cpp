@@ -160,6 +160,183 @@ CLIENT *local_binder(RPCState *state) {
                          static_cast<const netconfig *>(state->loopbackNetconfig), nullptr);
 }
 
+// --- Address look-up ---------------------------------------------------------
+
+// One look-up of a program's address, carried through its steps: the
+// portmapper for inet transports, rpcbind's address list for connection
+// transports, then rpcbind's single address over the transport itself.
+struct Lookup {
+    RPCState *state;
+    uint32_t program;
+    uint32_t version;
+    const netconfig *nconf;
+    const char *host;
+    bool connection;
+    CLIENT *client = nullptr;   // binder client of the step that made it
+    char *binderUaddr = nullptr;
+    netbuf *address = nullptr;  // the answer, once found
+    uint32_t startVersion = RPCBVERS4;
+    char empty[1] = "";
+
+    // The rpcbind query for the program on the look-up's transport.
+    ::rpcb query() {
+        return ::rpcb{program, version, nconf->nc_netid, binderUaddr ? binderUaddr : empty, empty};
+    }
+    void drop_client() {
+        if (client) CLNT_DESTROY(client);
+        client = nullptr;
+        std::free(binderUaddr);
+        binderUaddr = nullptr;
+    }
+    void release() {
+        drop_client();
+        if (address) slnetdir_free(state, address, ND_ADDR);
+        address = nullptr;
+    }
+};
+
+// Next: the step found nothing and the look-up goes on; Done: the address
+// is found; Failed: the creation error is set.
+enum class Step { Next, Done, Failed };
+
+// The portmapper's GETPORT, asked over UDP (for TCP through the udp entry).
+Step ask_portmapper(Lookup &l) {
+    RPCState *state = l.state;
+    if (same_text(l.nconf->nc_proto, "tcp")) {
+        void *handle = __rpc_setconf(state, "udp");
+        netconfig *udp = handle ? __rpc_getconf(state, handle) : nullptr;
+        if (udp) l.client = binder_client(state, l.host, udp, &l.binderUaddr);
+        if (handle) __rpc_endconf(state, handle);
+        if (!udp) {
+            set_create_error(state, RPC_UNKNOWNPROTO);
+            return Step::Failed;
+        }
+    } else {
+        l.client = binder_client(state, l.host, l.nconf, &l.binderUaddr);
+    }
+    if (!l.client) return Step::Failed;
+    set_version(l.client, PMAPVERS);
+    pmap parms{l.program, l.version, protocol_of(l.nconf), 0};
+    uint32_t port = 0;
+    enum clnt_stat st = call(l.client, PMAPPROC_GETPORT, codec(tq_xdr_pmap), &parms, codec(tq_xdr_u_int), &port);
+    if (st == RPC_PROGVERSMISMATCH || st == RPC_PROGUNAVAIL) return Step::Next;
+    if (st != RPC_SUCCESS) {
+        set_create_error_from(state, RPC_RPCBFAILURE, l.client);
+        return Step::Failed;
+    }
+    if (port == 0) {
+        set_create_error(state, RPC_PROGNOTREGISTERED);
+        return Step::Failed;
+    }
+    netbuf server{};
+    if (port > 0xFFFF || !CLNT_CONTROL(l.client, CLGET_SVC_ADDR, &server) || !server.buf ||
+        server.len < kLeastInetLength) {
+        // Not a port, or no address to put it in.
+        set_create_error(state, RPC_RPCBFAILURE);
+        state->createError.cf_error.re_status = RPC_CANTDECODERES;
+        return Step::Failed;
+    }
+    l.address = copy_address(server.buf, server.len);
+    if (!l.address) {
+        set_create_error_from(state, RPC_SYSTEMERROR, l.client);
+        return Step::Failed;
+    }
+    uint16_t net = htons(static_cast<uint16_t>(port));
+    std::memcpy(l.address->buf + kPortOffset, &net, sizeof net);
+    return Step::Done;
+}
+
+// The first entry of rpcbind's GETADDRLIST that matches the transport,
+// asked over the earlier step's client or a datagram one of the family.
+Step ask_address_list(Lookup &l) {
+    RPCState *state = l.state;
+    const netconfig *nconf = l.nconf;
+    if (l.client) {
+        set_version(l.client, RPCBVERS4);
+    } else {
+        void *handle = __rpc_setconf(state, "datagram_v");
+        netconfig *dg = nullptr;
+        while (handle && (dg = __rpc_getconf(state, handle)) != nullptr)
+            if (same_text(dg->nc_protofmly, nconf->nc_protofmly)) break;
+        if (dg) l.client = binder_client(state, l.host, dg, &l.binderUaddr);
+        if (handle) __rpc_endconf(state, handle);
+    }
+    if (!l.client) return Step::Next;
+    ::rpcb parms = l.query();
+    rpcb_entry_list_ptr entries = nullptr;
+    enum clnt_stat st = call(l.client, RPCBPROC_GETADDRLIST, codec(xdr_rpcb), &parms,
+                             codec(xdr_rpcb_entry_list_ptr), &entries);
+    if (st == RPC_SUCCESS) {
+        for (rpcb_entry_list *e = entries; e; e = e->rpcb_entry_next) {
+            const rpcb_entry &m = e->rpcb_entry_map;
+            bool semanticsMatch = m.r_nc_semantics == nconf->nc_semantics ||
+                                  (is_connection(m.r_nc_semantics) && l.connection);
+            if (same_text(m.r_nc_proto, nconf->nc_proto) && same_text(m.r_nc_protofmly, nconf->nc_protofmly) &&
+                semanticsMatch && m.r_maddr && m.r_maddr[0]) {
+                l.address = sluaddr2taddr(state, nconf, m.r_maddr);
+                break;
+            }
+        }
+        l.startVersion = RPCBVERS4;
+    } else if (st == RPC_PROGVERSMISMATCH || st == RPC_PROGUNAVAIL) {
+        l.startVersion = RPCBVERS;
+    } else {
+        slxdr_free(state, codec(xdr_rpcb_entry_list_ptr), &entries);
+        set_create_error_from(state, RPC_RPCBFAILURE, l.client);
+        return Step::Failed;
+    }
+    slxdr_free(state, codec(xdr_rpcb_entry_list_ptr), &entries);
+    return l.address ? Step::Done : Step::Next;
+}
+
+// rpcbind's GETADDR over the transport itself, from the highest version the
+// earlier steps left down to the first.
+Step ask_single_address(Lookup &l) {
+    RPCState *state = l.state;
+    // A datagram client of the earlier steps does not serve a connection
+    // transport: the binder answers GETADDR for the transport the question
+    // arrives on.
+    if (l.connection) l.drop_client();
+    if (!l.client) {
+        l.client = binder_client(state, l.host, l.nconf, &l.binderUaddr);
+        if (!l.client) return Step::Failed;
+    }
+    for (uint32_t v = l.startVersion; v >= RPCBVERS; --v) {
+        set_version(l.client, v);
+        ::rpcb parms = l.query();
+        char *uaddr = nullptr;
+        enum clnt_stat st = call(l.client, RPCBPROC_GETADDR, codec(xdr_rpcb), &parms, codec(xdr_wrapstring), &uaddr);
+        if (st == RPC_SUCCESS) {
+            bool empty = !uaddr || !uaddr[0];
+            if (!empty) l.address = sluaddr2taddr(state, l.nconf, uaddr);
+            std::free(uaddr);
+            if (empty) {
+                set_create_error(state, RPC_PROGNOTREGISTERED);
+                return Step::Failed;
+            }
+            if (!l.address) {
+                set_create_error(state, RPC_N2AXLATEFAILURE);
+                return Step::Failed;
+            }
+            return Step::Done;
+        }
+        std::free(uaddr);
+        if (st == RPC_PROGVERSMISMATCH) {
+            rpc_err err{};
+            CLNT_GETERR(l.client, &err);
+            if (err.ru.re_vers.low > RPCBVERS4) {
+                set_create_error_from(state, RPC_RPCBFAILURE, l.client);
+                return Step::Failed;
+            }
+        } else if (st != RPC_PROGUNAVAIL) {
+            set_create_error_from(state, RPC_RPCBFAILURE, l.client);
+            return Step::Failed;
+        }
+    }
+    set_create_error_from(state, RPC_PROGNOTREGISTERED, l.client);
+    return Step::Failed;
+}
+
 }  // namespace tq::rpcb
 
 using namespace tq::rpcb;
@@ -243,173 +420,24 @@ struct netbuf *__rpcb_findaddr(RPCState *state, uint32_t program, uint32_t versi
         set_create_error(state, RPC_UNKNOWNPROTO);
         return nullptr;
     }
-    CLIENT *client = nullptr;
-    char *binderUaddr = nullptr;
-    netbuf *address = nullptr;
-    uint32_t startVersion = RPCBVERS4;
-    bool connection = is_connection(nconf->nc_semantics);
-    char empty[] = "";
-
-    auto fail = [&]() -> netbuf * {
-        if (client) CLNT_DESTROY(client);
-        std::free(binderUaddr);
-        if (address) slnetdir_free(state, address, ND_ADDR);
+    Lookup l{state, program, version, nconf, host, is_connection(nconf->nc_semantics)};
+    Step step = Step::Next;
+    if (same_text(nconf->nc_protofmly, "inet")) step = ask_portmapper(l);
+    if (step == Step::Next && l.connection) step = ask_address_list(l);
+    if (step == Step::Next) step = ask_single_address(l);
+    if (step != Step::Done) {
+        l.release();
         return nullptr;
-    };
-
-    // 1. Portmap, for inet transports: GETPORT over UDP.
-    if (same_text(nconf->nc_protofmly, "inet")) {
-        if (same_text(nconf->nc_proto, "tcp")) {
-            void *handle = __rpc_setconf(state, "udp");
-            netconfig *udp = handle ? __rpc_getconf(state, handle) : nullptr;
-            if (udp) client = binder_client(state, host, udp, &binderUaddr);
-            if (handle) __rpc_endconf(state, handle);
-            if (!udp) {
-                set_create_error(state, RPC_UNKNOWNPROTO);
-                return nullptr;
-            }
-        } else {
-            client = binder_client(state, host, nconf, &binderUaddr);
-        }
-        if (!client) return fail();
-        set_version(client, PMAPVERS);
-        pmap parms{program, version, protocol_of(nconf), 0};
-        uint32_t port = 0;
-        enum clnt_stat st =
-            call(client, PMAPPROC_GETPORT, codec(tq_xdr_pmap), &parms, codec(tq_xdr_u_int), &port);
-        if (st == RPC_SUCCESS) {
-            if (port == 0) {
-                set_create_error(state, RPC_PROGNOTREGISTERED);
-                return fail();
-            }
-            netbuf server{};
-            if (port > 0xFFFF || !CLNT_CONTROL(client, CLGET_SVC_ADDR, &server) || !server.buf ||
-                server.len < kLeastInetLength) {
-                // Not a port, or no address to put it in.
-                set_create_error(state, RPC_RPCBFAILURE);
-                state->createError.cf_error.re_status = RPC_CANTDECODERES;
-                return fail();
-            }
-            address = copy_address(server.buf, server.len);
-            if (!address) {
-                set_create_error_from(state, RPC_SYSTEMERROR, client);
-                return fail();
-            }
-            uint16_t net = htons(static_cast<uint16_t>(port));
-            std::memcpy(address->buf + kPortOffset, &net, sizeof net);
-        } else if (st != RPC_PROGVERSMISMATCH && st != RPC_PROGUNAVAIL) {
-            set_create_error_from(state, RPC_RPCBFAILURE, client);
-            return fail();
-        }
     }
-
-    // 2. rpcbind's address list, for connection transports.
-    if (!address && connection) {
-        if (client) {
-            set_version(client, RPCBVERS4);
-        } else {
-            void *handle = __rpc_setconf(state, "datagram_v");
-            netconfig *dg = nullptr;
-            while (handle && (dg = __rpc_getconf(state, handle)) != nullptr)
-                if (same_text(dg->nc_protofmly, nconf->nc_protofmly)) break;
-            if (dg) client = binder_client(state, host, dg, &binderUaddr);
-            if (handle) __rpc_endconf(state, handle);
-        }
-        if (client) {
-            rpcb parms{program, version, nconf->nc_netid, binderUaddr ? binderUaddr : empty, empty};
-            rpcb_entry_list_ptr entries = nullptr;
-            enum clnt_stat st = call(client, RPCBPROC_GETADDRLIST, codec(xdr_rpcb), &parms,
-                                     codec(xdr_rpcb_entry_list_ptr), &entries);
-            if (st == RPC_SUCCESS) {
-                for (rpcb_entry_list *e = entries; e; e = e->rpcb_entry_next) {
-                    const rpcb_entry &m = e->rpcb_entry_map;
-                    bool semanticsMatch = m.r_nc_semantics == nconf->nc_semantics ||
-                                          (is_connection(m.r_nc_semantics) && connection);
-                    if (same_text(m.r_nc_proto, nconf->nc_proto) &&
-                        same_text(m.r_nc_protofmly, nconf->nc_protofmly) && semanticsMatch &&
-                        m.r_maddr && m.r_maddr[0]) {
-                        address = sluaddr2taddr(state, nconf, m.r_maddr);
-                        break;
-                    }
-                }
-                slxdr_free(state, codec(xdr_rpcb_entry_list_ptr), &entries);
-                startVersion = RPCBVERS4;
-            } else if (st == RPC_PROGVERSMISMATCH || st == RPC_PROGUNAVAIL) {
-                slxdr_free(state, codec(xdr_rpcb_entry_list_ptr), &entries);
-                startVersion = RPCBVERS;
-            } else {
-                slxdr_free(state, codec(xdr_rpcb_entry_list_ptr), &entries);
-                set_create_error_from(state, RPC_RPCBFAILURE, client);
-                return fail();
-            }
-        }
-    }
-
-    // 3. rpcbind's single address, asked over the transport itself.
-    if (!address) {
-        if (connection && client) {
-            // The datagram client of the earlier steps: the binder answers
-            // GETADDR for the transport the question arrives on.
-            CLNT_DESTROY(client);
-            client = nullptr;
-            std::free(binderUaddr);
-            binderUaddr = nullptr;
-        }
-        if (!client) {
-            client = binder_client(state, host, nconf, &binderUaddr);
-            if (!client) return fail();
-        }
-        bool found = false;
-        for (uint32_t v = startVersion; v >= RPCBVERS && !found; --v) {
-            set_version(client, v);
-            rpcb parms{program, version, nconf->nc_netid, binderUaddr ? binderUaddr : empty, empty};
-            char *uaddr = nullptr;
-            enum clnt_stat st = call(client, RPCBPROC_GETADDR, codec(xdr_rpcb), &parms,
-                                     codec(xdr_wrapstring), &uaddr);
-            if (st == RPC_SUCCESS) {
-                if (!uaddr || !uaddr[0]) {
-                    std::free(uaddr);
-                    set_create_error(state, RPC_PROGNOTREGISTERED);
-                    return fail();
-                }
-                address = sluaddr2taddr(state, nconf, uaddr);
-                std::free(uaddr);
-                if (!address) {
-                    set_create_error(state, RPC_N2AXLATEFAILURE);
-                    return fail();
-                }
-                found = true;
-            } else if (st == RPC_PROGVERSMISMATCH) {
-                std::free(uaddr);
-                rpc_err err{};
-                CLNT_GETERR(client, &err);
-                if (err.ru.re_vers.low > RPCBVERS4) {
-                    set_create_error_from(state, RPC_RPCBFAILURE, client);
-                    return fail();
-                }
-            } else if (st == RPC_PROGUNAVAIL) {
-                std::free(uaddr);
-            } else {
-                std::free(uaddr);
-                set_create_error_from(state, RPC_RPCBFAILURE, client);
-                return fail();
-            }
-        }
-        if (!found) {
-            set_create_error_from(state, RPC_PROGNOTREGISTERED, client);
-            return fail();
-        }
-    }
-
     // Only a datagram binder client may serve the caller further.
-    if (nconf->nc_semantics != NC_TPI_CLTS && client) {
-        CLNT_DESTROY(client);
-        client = nullptr;
+    if (nconf->nc_semantics != NC_TPI_CLTS && l.client) {
+        CLNT_DESTROY(l.client);
+        l.client = nullptr;
     }
-    if (clientOut) *clientOut = client;
-    else if (client) CLNT_DESTROY(client);
-    std::free(binderUaddr);
-    return address;
+    if (clientOut) *clientOut = l.client;
+    else if (l.client) CLNT_DESTROY(l.client);
+    std::free(l.binderUaddr);
+    return l.address;
 }
 
 int slrpcb_getaddr(RPCState *state, uint32_t program, uint32_t version,
@@ -577,17 +605,7 @@ struct netbuf *slrpcb_uaddr2taddr(RPCState *state, const struct netconfig *nconf
 void slrpcb_cleanup(RPCState *state) noexcept {
     if (!state) return;
     release_call_cache(state);
-    auto release = [](auto *&member) {
-        std::free(member);
-        member = nullptr;
-    };
-    release(state->authNone);
-    release(state->dgPollBuffer);
-    release(state->vcPollBuffer);
-    release(state->errorText);
-    release(state->dgNetid);
-    release(state->vcNetid);
-    release(state->loopbackHost);
+    tq::release_plain_members(state);
     // The kept entry is one of the static table's.
     if (state->loopbackNetconfig)
         slfreenetconfigent(state, static_cast<netconfig *>(state->loopbackNetconfig));

@@ -127,6 +127,20 @@ void free_member(T *&member) {
     member = nullptr;
 }
 
+}  // namespace
+
+void tq::release_plain_members(RPCState *state) {
+    free_member(state->authNone);
+    free_member(state->dgPollBuffer);
+    free_member(state->vcPollBuffer);
+    free_member(state->errorText);
+    free_member(state->dgNetid);
+    free_member(state->vcNetid);
+    free_member(state->loopbackHost);
+}
+
+namespace {
+
 // The system's text for an error number, "Unknown error" when it has none.
 const char *error_text(int err, char *buffer, size_t size) {
     if (!strerrordesc_np(err)) return "Unknown error";
@@ -235,14 +249,7 @@ int slrpc_quit(RPCState *state) noexcept {
     for (int i = 0; i < n; ++i) run[i](state);
 
     tli_uninit(state);
-    // Plain blocks from the C allocator that are still held.
-    free_member(state->authNone);
-    free_member(state->dgPollBuffer);
-    free_member(state->vcPollBuffer);
-    free_member(state->errorText);
-    free_member(state->dgNetid);
-    free_member(state->vcNetid);
-    free_member(state->loopbackHost);
+    tq::release_plain_members(state);
 
     // The thread must not keep a binding to the released block.
     if (GetRPCStatePtr() == state) SetRPCStatePtr(nullptr);

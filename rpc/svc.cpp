@@ -3,6 +3,8 @@
 // the request service under the loop.
 #include "tq/svc.h"
 
+#include <syslog.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -148,8 +150,9 @@ int socket_of_xprt(SVCXPRT *xprt) {
     return slt_getsock(xprt->xp_state, xprt->xp_fd);
 }
 
-// Hands the call to the callout's procedure; in server mode 2 on the
-// transport dup gives, a connection being set aside until slsvc_done.
+// Hands the call to the callout's procedure; when host threads serve calls
+// (RPC_SVC_MT_USER) on the transport dup gives, a connection being set aside
+// until slsvc_done.
 void call_out(const Callout *c, svc_req *r, SVCXPRT *xprt) {
     if (rpc_svc_mode != RPC_SVC_MT_USER) {
         c->dispatch(r, xprt);
@@ -239,6 +242,23 @@ void unmark_served(int sock) {
 void ensure_cleanup_registered() {
     static const bool registered = register_state_cleanup(release_server);
     (void)registered;
+}
+
+RPCState *codec_state(SVCXPRT *xprt) {
+    if (rpc_svc_mode != RPC_SVC_MT_USER) return xprt->xp_state;
+    if (RPCState *own = GetRPCStatePtr()) return own;
+    RPCGlobals *g = GetRPCGlobalsPtr();
+    return g != nullptr && g->inRunLoop ? xprt->xp_state : nullptr;
+}
+
+int run_args_codec(SVCXPRT *xprt, XDR *xdrs, int mode, xdrproc_t codec, void *args) {
+    if (codec == nullptr) return 0;
+    RPCState *saved = xdrs->state;
+    xdrs->state = codec_state(xprt);
+    xdrs->mode = mode;
+    int ok = codec(xdrs, args);
+    xdrs->state = saved;
+    return ok;
 }
 
 void log_detached(RPCState *state, int priority, const char *format, ...) {
@@ -362,7 +382,7 @@ void slsvc_getreq_common(RPCState *state, int fd) noexcept {
     if (state == nullptr) return;
     SVCXPRT *xprt = lookup(state, fd);
     if (xprt == nullptr) {
-        slrpc_syslog(state, 3, "svc_getreqset: No transport handle for fd %d", fd);
+        slrpc_syslog(state, LOG_ERR, "svc_getreqset: No transport handle for fd %d", fd);
         return;
     }
     RequestArea spare;  // for a transport not made by this runtime
@@ -408,7 +428,8 @@ int slsvc_getreq_poll(RPCState *state, struct pollfd *fds, int ready) noexcept {
                 fdset_clear(state->serverFdset, static_cast<unsigned>(p.fd));
             continue;
         }
-        slsvc_getreq_common(state, p.fd);
+        if (p.revents & POLLOUT) conn_output_ready(state, p.fd);
+        if (p.revents & ~POLLOUT) slsvc_getreq_common(state, p.fd);
     }
     conn_pending_pass(state);
     return i;

@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <syslog.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -111,7 +112,7 @@ void cache_store(SVCXPRT *xprt, uint32_t len) {
         CacheEntry **link = &c->buckets[bucket_of(c, victim->xid)];
         while (*link && *link != victim) link = &(*link)->next;
         if (*link == nullptr) {
-            slrpc_syslog(state, 3, "cache_set: %s", "victim not found");
+            slrpc_syslog(state, LOG_ERR, "cache_set: %s", "victim not found");
             return;
         }
         *link = victim->next;
@@ -119,13 +120,13 @@ void cache_store(SVCXPRT *xprt, uint32_t len) {
     } else {
         victim = static_cast<CacheEntry *>(std::calloc(1, sizeof(CacheEntry)));
         if (victim == nullptr) {
-            slrpc_syslog(state, 3, "cache_set: %s", "victim alloc failed");
+            slrpc_syslog(state, LOG_ERR, "cache_set: %s", "victim alloc failed");
             return;
         }
         spare = static_cast<char *>(std::malloc(p->ioSize));
         if (spare == nullptr) {
             std::free(victim);
-            slrpc_syslog(state, 3, "cache_set: %s", "could not allocate new rpc buffer");
+            slrpc_syslog(state, LOG_ERR, "cache_set: %s", "could not allocate new rpc buffer");
             return;
         }
     }
@@ -172,7 +173,7 @@ bool send_to_caller(SVCXPRT *xprt, char *buf, uint32_t len) {
         ud.udata.len = len;
         ud.udata.maxlen = len;
         if (slt_sndudata(state, xprt->xp_fd, &ud) >= 0) return true;
-        slrpc_syslog(state, 3, "svc_dg_reply: t_sndudata error t_errno=%d errno=%d\n",
+        slrpc_syslog(state, LOG_ERR, "svc_dg_reply: t_sndudata error t_errno=%d errno=%d\n",
                      *slt_errno(state), errno);
         return false;
     }
@@ -183,7 +184,7 @@ bool send_to_caller(SVCXPRT *xprt, char *buf, uint32_t len) {
     } while (n < 0 && errno == EINTR);
     if (n >= 0) return true;
     int err = errno;
-    log_detached(state, 3, "svc_dg_reply: t_sndudata error t_errno=%d errno=%d\n", TSYSERR, err);
+    log_detached(state, LOG_ERR, "svc_dg_reply: t_sndudata error t_errno=%d errno=%d\n", TSYSERR, err);
     return false;
 }
 
@@ -238,17 +239,13 @@ int dg_recv(SVCXPRT *xprt, rpc_msg *msg) {
 int dg_stat(SVCXPRT *) { return XPRT_IDLE; }
 
 int dg_getargs(SVCXPRT *xprt, xdrproc_t codec, void *args) {
-    if (codec == nullptr) return 0;
     DgPrivate *p = priv(xprt);
-    p->xdrs.mode = XDR_DECODE;
-    return codec(&p->xdrs, args);
+    return run_args_codec(xprt, &p->xdrs, XDR_DECODE, codec, args);
 }
 
 int dg_freeargs(SVCXPRT *xprt, xdrproc_t codec, void *args) {
-    if (codec == nullptr) return 0;
     DgPrivate *p = priv(xprt);
-    p->xdrs.mode = XDR_FREE;
-    return codec(&p->xdrs, args);
+    return run_args_codec(xprt, &p->xdrs, XDR_FREE, codec, args);
 }
 
 int dg_reply(SVCXPRT *xprt, rpc_msg *msg) {
@@ -284,7 +281,7 @@ void dg_destroy(SVCXPRT *xprt) {
     release_handle(xprt);
 }
 
-// A copy for a host thread (server mode 2): its own private record and I/O
+// A copy for a host thread (RPC_SVC_MT_USER): its own private record and I/O
 // buffer with the call's bytes, its own caller address and request, its
 // stream where the decoding of the original stands, no cache.
 SVCXPRT *dg_dup(svc_req *request, SVCXPRT *xprt) {
@@ -370,17 +367,17 @@ SVCXPRT *slsvc_dg_create(RPCState *state, int fd, unsigned int sendSize, unsigne
     if (state == nullptr) return nullptr;
     t_info info;
     if (slt_getinfo(state, fd, &info) != 0) {
-        slrpc_syslog(state, 3, "svc_dg_create: %s", "could not get transport information");
+        slrpc_syslog(state, LOG_ERR, "svc_dg_create: %s", "could not get transport information");
         return nullptr;
     }
     if (info.servtype != T_CLTS) {
-        slrpc_syslog(state, 3, "svc_dg_create: %s", "transport is not connectionless");
+        slrpc_syslog(state, LOG_ERR, "svc_dg_create: %s", "transport is not connectionless");
         return nullptr;
     }
     unsigned int send = __rpc_get_t_size(sendSize, info.tsdu);
     unsigned int recv = __rpc_get_t_size(recvSize, info.tsdu);
     if (send == 0 || recv == 0) {
-        slrpc_syslog(state, 3, "svc_dg_create: %s", " transport does not support data transfer");
+        slrpc_syslog(state, LOG_ERR, "svc_dg_create: %s", " transport does not support data transfer");
         return nullptr;
     }
     uint64_t io = send > recv ? send : recv;
@@ -393,7 +390,7 @@ SVCXPRT *slsvc_dg_create(RPCState *state, int fd, unsigned int sendSize, unsigne
     char *laddr = static_cast<char *>(std::calloc(1, kAddrSize));
     char *raddr = static_cast<char *>(std::calloc(1, kAddrSize));
     if (!xprt || !p || !buf || !laddr || !raddr) {
-        slrpc_syslog(state, 3, "svc_dg_create: %s", "out of memory");
+        slrpc_syslog(state, LOG_ERR, "svc_dg_create: %s", "out of memory");
         std::free(xprt);
         std::free(p);
         std::free(buf);
@@ -429,30 +426,30 @@ int svc_dg_enablecache(SVCXPRT *xprt, uint32_t size) noexcept {
     RPCState *state = xprt->xp_state;
     if (p->isCopy) return 0;
     if (p->cache != nullptr) {
-        slrpc_syslog(state, 3, "svc_enablecache: %s %s", "cache already enabled", " ");
+        slrpc_syslog(state, LOG_ERR, "svc_enablecache: %s %s", "cache already enabled", " ");
         return 0;
     }
     // Four buckets per entry: a size of 0, or one whose bucket count does not
     // fit in 32 bits, makes no cache.
     if (size == 0 || size > UINT32_MAX / 4) {
-        slrpc_syslog(state, 3, "svc_enablecache: %s %s", "invalid cache size", " ");
+        slrpc_syslog(state, LOG_ERR, "svc_enablecache: %s %s", "invalid cache size", " ");
         return 0;
     }
     auto *c = static_cast<Cache *>(std::calloc(1, sizeof(Cache)));
     if (c == nullptr) {
-        slrpc_syslog(state, 3, "svc_enablecache: %s %s", "could not allocate cache ", " ");
+        slrpc_syslog(state, LOG_ERR, "svc_enablecache: %s %s", "could not allocate cache ", " ");
         return 0;
     }
     c->size = size;
     c->buckets = static_cast<CacheEntry **>(std::calloc(uint64_t{4} * size, sizeof(CacheEntry *)));
     if (c->buckets == nullptr) {
-        slrpc_syslog(state, 3, "svc_enablecache: %s %s", "could not allocate cache ", "data");
+        slrpc_syslog(state, LOG_ERR, "svc_enablecache: %s %s", "could not allocate cache ", "data");
         std::free(c);
         return 0;
     }
     c->fifo = static_cast<CacheEntry **>(std::calloc(size, sizeof(CacheEntry *)));
     if (c->fifo == nullptr) {
-        slrpc_syslog(state, 3, "svc_enablecache: %s %s", "could not allocate cache ", "fifo");
+        slrpc_syslog(state, LOG_ERR, "svc_enablecache: %s %s", "could not allocate cache ", "fifo");
         std::free(c->buckets);
         std::free(c);
         return 0;

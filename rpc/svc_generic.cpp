@@ -2,6 +2,7 @@
 // simplified registration of single procedures with its dispatcher.
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <syslog.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr int kLogErr = 3;
 // Queue length of the bind of a transport made here.
 constexpr unsigned int kBindQueueLength = 8;
 
@@ -142,7 +142,7 @@ void universal(svc_req *request, SVCXPRT *xprt) {
         if (results || is_void(found->outproc)) {
             xdrproc_t out = found->outproc ? found->outproc : reinterpret_cast<xdrproc_t>(tq_xdr_void);
             if (!tq_svc_sendreply(xprt, out, results))
-                slrpc_syslog(state, kLogErr, "rpc: rpc_reg trouble replying to prog %u vers %u",
+                slrpc_syslog(state, LOG_ERR, "rpc: rpc_reg trouble replying to prog %u vers %u",
                              request->rq_prog, request->rq_vers);
         }
         SVC_FREEARGS(xprt, found->inproc, arguments);
@@ -164,18 +164,18 @@ SVCXPRT *slsvc_tli_create(RPCState *state, int fd, const struct netconfig *nconf
     t_info info{};
     if (fd == RPC_ANYFD) {
         if (!nconf) {
-            slrpc_syslog(state, kLogErr, "svc_tli_create: invalid netconfig");
+            slrpc_syslog(state, LOG_ERR, "svc_tli_create: invalid netconfig");
             return nullptr;
         }
         fd = slt_open(state, nconf->nc_device, 3, &info);
         if (fd < 0) {
-            slrpc_syslog(state, kLogErr, "svc_tli_create: could not open connection for %s",
+            slrpc_syslog(state, LOG_ERR, "svc_tli_create: could not open connection for %s",
                          nconf->nc_netid);
             return nullptr;
         }
         madeHere = true;
     } else if (slt_getinfo(state, fd, &info) < 0) {
-        slrpc_syslog(state, kLogErr, "svc_tli_create: could not get transport information");
+        slrpc_syslog(state, LOG_ERR, "svc_tli_create: could not get transport information");
         return nullptr;
     }
 
@@ -193,20 +193,21 @@ SVCXPRT *slsvc_tli_create(RPCState *state, int fd, const struct netconfig *nconf
             request.qlen = kBindQueueLength;
         }
         if (slt_bind(state, fd, &request, nullptr) < 0) {
-            slrpc_syslog(state, kLogErr, "svc_tli_create: could not bind to %s",
+            slrpc_syslog(state, LOG_ERR, "svc_tli_create: could not bind to %s",
                          bindAddress ? "requested address" : "anonymous port");
             return fail();
         }
         break;
     }
     case T_IDLE:
+    case T_DATAXFER:
         if (bindAddress) {
-            slrpc_syslog(state, kLogErr, "svc_tli_create: fd already bound");
+            slrpc_syslog(state, LOG_ERR, "svc_tli_create: fd already bound");
             return fail();
         }
         break;
     default:
-        slrpc_syslog(state, kLogErr, "svc_tli_create: fd in wrong state");
+        slrpc_syslog(state, LOG_ERR, "svc_tli_create: fd in wrong state");
         return fail();
     }
 
@@ -221,7 +222,7 @@ SVCXPRT *slsvc_tli_create(RPCState *state, int fd, const struct netconfig *nconf
         xprt = slsvc_dg_create(state, fd, sendSize, recvSize);
         break;
     default:
-        slrpc_syslog(state, kLogErr, "svc_tli_create: bad service type");
+        slrpc_syslog(state, LOG_ERR, "svc_tli_create: bad service type");
         return fail();
     }
     if (!xprt) return fail();
@@ -233,7 +234,7 @@ SVCXPRT *slsvc_tp_create(RPCState *state, svc_dispatch_t dispatch, uint32_t prog
                          uint32_t version, const struct netconfig *nconf) noexcept {
     if (!state || !dispatch) return nullptr;
     if (!nconf) {
-        slrpc_syslog(state, kLogErr,
+        slrpc_syslog(state, LOG_ERR,
                      "svc_tp_create: invalid netconfig structure for prog %u vers %u", program,
                      version);
         return nullptr;
@@ -242,7 +243,7 @@ SVCXPRT *slsvc_tp_create(RPCState *state, svc_dispatch_t dispatch, uint32_t prog
     if (!xprt) return nullptr;
     slrpcb_unset(state, program, version, nconf);
     if (!tq_svc_reg(xprt, program, version, dispatch, nconf)) {
-        slrpc_syslog(state, kLogErr, "svc_tp_create: Could not register prog %u vers %u on %s",
+        slrpc_syslog(state, LOG_ERR, "svc_tp_create: Could not register prog %u vers %u on %s",
                      program, version, nconf->nc_netid);
         SVC_DESTROY(xprt);
         return nullptr;
@@ -255,7 +256,7 @@ int slsvc_create(RPCState *state, svc_dispatch_t dispatch, uint32_t program, uin
     if (!state || !dispatch) return 0;
     void *handle = __rpc_setconf(state, nettype);
     if (!handle) {
-        slrpc_syslog(state, kLogErr, "svc_create: unknown protocol");
+        slrpc_syslog(state, LOG_ERR, "svc_create: unknown protocol");
         return 0;
     }
     int count = 0;
@@ -264,7 +265,7 @@ int slsvc_create(RPCState *state, svc_dispatch_t dispatch, uint32_t program, uin
             slrpcb_unset(state, program, version, nc);
             if (tq_svc_reg(old, program, version, dispatch, nc)) ++count;
             else
-                slrpc_syslog(state, kLogErr, "svc_create: could not register prog %u vers %u on %s",
+                slrpc_syslog(state, LOG_ERR, "svc_create: could not register prog %u vers %u on %s",
                              program, version, nc->nc_netid);
             continue;
         }
@@ -276,7 +277,7 @@ int slsvc_create(RPCState *state, svc_dispatch_t dispatch, uint32_t program, uin
             // The transport serves on; it is only not reused by a later call.
             std::free(node);
             std::free(netid);
-            slrpc_syslog(state, kLogErr, "svc_create: no memory");
+            slrpc_syslog(state, LOG_ERR, "svc_create: no memory");
             ++count;
             continue;
         }
@@ -295,17 +296,17 @@ int slrpc_reg(RPCState *state, uint32_t program, uint32_t version, uint32_t proc
               rpc_simple_proc_t proc, xdrproc_t inproc, xdrproc_t outproc, const char *nettype) noexcept {
     if (!state) return -1;
     if (procedure == 0) {
-        slrpc_syslog(state, kLogErr, "rpc_reg: can't reassign procedure number %u", 0u);
+        slrpc_syslog(state, LOG_ERR, "rpc_reg: can't reassign procedure number %u", 0u);
         return -1;
     }
     if (!proc || !inproc) {
-        slrpc_syslog(state, kLogErr, "rpc_reg: %s", "no procedure or argument codec");
+        slrpc_syslog(state, LOG_ERR, "rpc_reg: %s", "no procedure or argument codec");
         return -1;
     }
     if (!nettype || !nettype[0]) nettype = "netpath";
     void *handle = __rpc_setconf(state, nettype);
     if (!handle) {
-        slrpc_syslog(state, kLogErr, "rpc_reg: unknown network type %s", nettype);
+        slrpc_syslog(state, LOG_ERR, "rpc_reg: unknown network type %s", nettype);
         return -1;
     }
     bool done = false;
@@ -328,7 +329,7 @@ int slrpc_reg(RPCState *state, uint32_t program, uint32_t version, uint32_t proc
                            ? __rpc_get_t_size(0, info.tsdu)
                            : 0;
             if (recvSize == 0) {
-                slrpc_syslog(state, kLogErr, "rpc_reg: %s", "transport does not support data transfer");
+                slrpc_syslog(state, LOG_ERR, "rpc_reg: %s", "transport does not support data transfer");
                 SVC_DESTROY(xprt);
                 continue;
             }
@@ -341,7 +342,7 @@ int slrpc_reg(RPCState *state, uint32_t program, uint32_t version, uint32_t proc
                 known = true;
         if (!known) slrpcb_unset(state, program, version, nc);
         if (!tq_svc_reg(xprt, program, version, universal, known ? nullptr : nc)) {
-            slrpc_syslog(state, kLogErr, "rpc_reg: couldn't register prog %u vers %u for %s",
+            slrpc_syslog(state, LOG_ERR, "rpc_reg: couldn't register prog %u vers %u for %s",
                          program, version, nc->nc_netid);
             if (madeNow) SVC_DESTROY(xprt);
             continue;
@@ -351,7 +352,7 @@ int slrpc_reg(RPCState *state, uint32_t program, uint32_t version, uint32_t proc
         if (!node || !netid) {
             std::free(node);
             std::free(netid);
-            slrpc_syslog(state, kLogErr, "rpc_reg: %s", "out of memory");
+            slrpc_syslog(state, LOG_ERR, "rpc_reg: %s", "out of memory");
             if (madeNow) SVC_DESTROY(xprt);
             break;
         }
@@ -362,7 +363,7 @@ int slrpc_reg(RPCState *state, uint32_t program, uint32_t version, uint32_t proc
     }
     __rpc_endconf(state, handle);
     if (!done) {
-        slrpc_syslog(state, kLogErr, "rpc_reg: can't find suitable transport for %s", nettype);
+        slrpc_syslog(state, LOG_ERR, "rpc_reg: can't find suitable transport for %s", nettype);
         return -1;
     }
     return 0;

@@ -17,12 +17,15 @@ void slsvc_run(RPCState *state) noexcept {
     const int size = rpc_fd_setsize;
     auto *fds = static_cast<pollfd *>(std::calloc(static_cast<size_t>(size), sizeof(pollfd)));
     if (fds == nullptr) return;
+    XprtTable *table = table_of(state, true);
+    if (table != nullptr) table->runLoop = true;
     for (;;) {
         // Entries past this round's count must not carry an earlier round's
         // events into slsvc_getreq_poll.
         std::memset(fds, 0, static_cast<size_t>(size) * sizeof(pollfd));
         int count = __rpc_select_to_poll(size, state->serverFdset, fds);
         if (count == 0) break;
+        conn_poll_events(state, fds, count);
         // Without a deadline or a buffered request pending, the wait has no
         // limit; otherwise it ends in time to deal with them.
         int ready = slpoll(state, fds, count, conn_pending_wait(state));
@@ -31,6 +34,7 @@ void slsvc_run(RPCState *state) noexcept {
         else if (ready == 0)
             conn_pending_pass(state);
     }
+    if (table != nullptr) table->runLoop = false;
     std::free(fds);
 }
 

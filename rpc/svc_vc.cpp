@@ -11,10 +11,19 @@
 // blocking read would make become one deadline per record. A record that
 // takes longer than its deadline, or grows past the largest record, drops
 // the connection.
+//
+// Replies never wait on the connection either. Each record goes to the
+// socket in one non-blocking gathered send; what the socket does not take
+// waits in the connection's output queue, which the loop sends on as the
+// socket drains (POLLOUT). While the queue holds more than a few records'
+// worth, no further calls are read from the connection, and a queue that
+// makes no progress for the record deadline drops it.
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <syslog.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -26,6 +35,7 @@
 #include "rpc/internal.h"
 #include "rpc/svc_internal.h"
 #include "rpc/xdr_internal.h"
+#include "rpc/xdr_rec_internal.h"
 #include "tq/clnt.h"
 #include "tq/rpc_msg.h"
 #include "tq/svc.h"
@@ -38,9 +48,9 @@ namespace {
 constexpr unsigned kAddrSize = sizeof(sockaddr_in);
 // A record must have arrived whole this long after its first byte.
 constexpr int64_t kRecordDeadlineMs = 35000;
-// A reply that cannot be handed to the socket in this time kills the
-// connection.
-constexpr int kSendTimeoutSeconds = 35;
+// Calls are no longer read from a connection whose output queue holds more
+// than this many records of the connection's send size.
+constexpr size_t kQueuedRecords = 4;
 // Largest record, fragment headers included.
 constexpr uint64_t kMaxRecord = TQ_XDRREC_DEFAULT_MAX_RECORD;
 constexpr uint32_t kLastFragment = 0x80000000u;
@@ -58,6 +68,7 @@ struct RendezvousPrivate {
 
 struct ConnPrivate {
     XprtCommon common;
+    RPCState *state;            // the transport's
     XDR xdrs;                   // record stream over the gathered input and the socket
     uint32_t xid;               // of the current call
     char verfArea[MAX_AUTH_BYTES];
@@ -77,6 +88,13 @@ struct ConnPrivate {
     bool armed;                 // a record is being gathered: its deadline runs
     int64_t deadlineMs;
     bool counted;               // counted in the table's pendingConns
+    // Output the socket has not taken yet: bytes [outHead, outLen) of out.
+    char *out;
+    size_t outCap;
+    size_t outLen;
+    size_t outHead;
+    size_t outBound;            // above it, no further calls are read
+    int64_t outProgressMs;      // last time the queue shrank or started
 };
 
 ConnPrivate *conn(SVCXPRT *xprt) { return static_cast<ConnPrivate *>(xprt->xp_p1); }
@@ -91,7 +109,7 @@ int64_t now_ms() {
 // waits. Only the loop's thread calls this.
 void update_pending(SVCXPRT *xprt) {
     ConnPrivate *c = conn(xprt);
-    bool want = c->dead || c->armed || c->readyRecords > 0;
+    bool want = c->dead || c->armed || c->readyRecords > 0 || c->outLen > 0;
     if (want == c->counted) return;
     XprtTable *t = table_of(xprt->xp_state, false);
     if (t == nullptr) return;
@@ -210,30 +228,138 @@ int conn_read(void *handle, char *bytes, int count) {
     return static_cast<int>(n);
 }
 
-// Write function of the record stream. In server mode 2 a host thread
-// writes here, so it uses the socket, not the loop thread's TLI table.
-int conn_write(void *handle, char *bytes, int count) {
-    auto *c = static_cast<ConnPrivate *>(handle);
-    if (c->dead || count < 0) return -1;
-    size_t done = 0;
-    while (done < static_cast<size_t>(count)) {
-        ssize_t n = ::send(c->common.sock, bytes + done, static_cast<size_t>(count) - done,
-                           MSG_NOSIGNAL);
+// --- Output -------------------------------------------------------------------
+
+size_t queued(const ConnPrivate *c) { return c->outLen - c->outHead; }
+
+// Whether the output queue is too long for further calls to be read.
+bool blocked(const ConnPrivate *c) { return queued(c) > c->outBound; }
+
+// Keeps bytes the socket did not take at the end of the queue.
+bool enqueue(ConnPrivate *c, const char *bytes, size_t n) {
+    if (n == 0) return true;
+    if (c->outHead > 0 && c->outHead == c->outLen) c->outHead = c->outLen = 0;
+    if (c->outCap - c->outLen < n) {
+        if (c->outHead > 0) {
+            std::memmove(c->out, c->out + c->outHead, c->outLen - c->outHead);
+            c->outLen -= c->outHead;
+            c->outHead = 0;
+        }
+        if (c->outCap - c->outLen < n) {
+            size_t cap = c->outCap ? c->outCap * 2 : n;
+            if (cap < c->outLen + n) cap = c->outLen + n;
+            char *grown = static_cast<char *>(std::realloc(c->out, cap));
+            if (grown == nullptr) return false;
+            c->out = grown;
+            c->outCap = cap;
+        }
+    }
+    if (c->outLen == c->outHead) c->outProgressMs = now_ms();
+    std::memcpy(c->out + c->outLen, bytes, n);
+    c->outLen += n;
+    return true;
+}
+
+// Sends what the queue holds, without waiting. An emptied queue lets its
+// buffer go. False when the connection failed.
+bool flush_queue(ConnPrivate *c) {
+    bool moved = false;
+    while (!c->dead && queued(c) > 0) {
+        ssize_t n = ::send(c->common.sock, c->out + c->outHead, queued(c), MSG_DONTWAIT | MSG_NOSIGNAL);
         if (n < 0) {
             if (errno == EINTR) continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) c->dead = true;
+            break;
+        }
+        c->outHead += static_cast<size_t>(n);
+        moved = true;
+    }
+    if (moved) c->outProgressMs = now_ms();
+    if (queued(c) == 0 && c->out != nullptr) {
+        std::free(c->out);
+        c->out = nullptr;
+        c->outCap = c->outLen = c->outHead = 0;
+    }
+    return !c->dead;
+}
+
+// Whether slsvc_run serves the connection's state: its loop waits for the
+// socket to drain and sends queued output on. A loop of the host's own may
+// not ask for POLLOUT.
+bool run_loop_sends(const ConnPrivate *c) {
+    XprtTable *t = table_of(c->state, false);
+    return t != nullptr && t->runLoop.load();
+}
+
+// Sends the whole queue, waiting as the socket drains, for at most the
+// record deadline; false (the connection dead) when it cannot.
+bool flush_waiting(ConnPrivate *c) {
+    int64_t deadline = now_ms() + kRecordDeadlineMs;
+    while (flush_queue(c) && queued(c) > 0) {
+        int64_t left = deadline - now_ms();
+        pollfd p{c->common.sock, POLLOUT, 0};
+        int n = left > 0 ? ::poll(&p, 1, static_cast<int>(left)) : 0;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) c->dead = true;
+    }
+    return !c->dead;
+}
+
+// Gathered write function of the record stream: one non-blocking send of the
+// record, the rest queued; under a loop of the host's own the queue is sent
+// before the reply returns. When host threads serve calls (RPC_SVC_MT_USER)
+// a host thread writes here, so it uses the socket, not the loop thread's
+// TLI table.
+int conn_writev(void *handle, const iovec *pieces, int count) {
+    auto *c = static_cast<ConnPrivate *>(handle);
+    if (c->dead || count < 0) return -1;
+    size_t total = 0;
+    for (int i = 0; i < count; ++i) total += pieces[i].iov_len;
+    size_t sent = 0;
+    if (queued(c) == 0) {
+        msghdr m{};
+        m.msg_iov = const_cast<iovec *>(pieces);
+        m.msg_iovlen = static_cast<size_t>(count);
+        ssize_t n;
+        do {
+            n = ::sendmsg(c->common.sock, &m, MSG_DONTWAIT | MSG_NOSIGNAL);
+        } while (n < 0 && errno == EINTR);
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
             c->dead = true;
             return -1;
         }
-        done += static_cast<size_t>(n);
+        if (n > 0) sent = static_cast<size_t>(n);
     }
-    return count;
+    size_t skip = sent;
+    for (int i = 0; i < count; ++i) {
+        size_t len = pieces[i].iov_len;
+        if (skip >= len) {
+            skip -= len;
+            continue;
+        }
+        if (!enqueue(c, static_cast<const char *>(pieces[i].iov_base) + skip, len - skip)) {
+            c->dead = true;
+            return -1;
+        }
+        skip = 0;
+    }
+    if (queued(c) > 0 && !run_loop_sends(c) && !flush_waiting(c)) return -1;
+    return total > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(total);
+}
+
+// Plain write function of the record stream; with gathered output set it
+// only serves as the one required by the stream's creation.
+int conn_write(void *handle, char *bytes, int count) {
+    if (count < 0) return -1;
+    iovec one{bytes, static_cast<size_t>(count)};
+    return conn_writev(handle, &one, 1);
 }
 
 // --- Connection operations ---------------------------------------------------
 
 int conn_recv(SVCXPRT *xprt, rpc_msg *msg) {
     ConnPrivate *c = conn(xprt);
-    if (c->dead) return 0;
+    if (c->dead || blocked(c)) return 0;
     if (c->readyRecords == 0) gather(xprt);
     if (c->dead || c->readyRecords == 0) return 0;
     --c->readyRecords;
@@ -253,24 +379,23 @@ int conn_recv(SVCXPRT *xprt, rpc_msg *msg) {
     return 1;
 }
 
+// The loop's thread asks this after each call it served itself, so that a
+// reply left queued is looked after by the loop.
 int conn_stat(SVCXPRT *xprt) {
     ConnPrivate *c = conn(xprt);
+    update_pending(xprt);
     if (c->dead) return XPRT_DIED;
-    return c->readyRecords > 0 ? XPRT_MOREREQS : XPRT_IDLE;
+    return c->readyRecords > 0 && !blocked(c) ? XPRT_MOREREQS : XPRT_IDLE;
 }
 
 int conn_getargs(SVCXPRT *xprt, xdrproc_t codec, void *args) {
-    if (codec == nullptr) return 0;
     ConnPrivate *c = conn(xprt);
-    c->xdrs.mode = XDR_DECODE;
-    return codec(&c->xdrs, args);
+    return run_args_codec(xprt, &c->xdrs, XDR_DECODE, codec, args);
 }
 
 int conn_freeargs(SVCXPRT *xprt, xdrproc_t codec, void *args) {
-    if (codec == nullptr) return 0;
     ConnPrivate *c = conn(xprt);
-    c->xdrs.mode = XDR_FREE;
-    return codec(&c->xdrs, args);
+    return run_args_codec(xprt, &c->xdrs, XDR_FREE, codec, args);
 }
 
 int conn_reply(SVCXPRT *xprt, rpc_msg *msg) {
@@ -293,6 +418,7 @@ void release_conn(SVCXPRT *xprt) {
     if (c != nullptr) {
         if (c->xdrs.ops != nullptr && c->xdrs.ops->destroy != nullptr) c->xdrs.ops->destroy(&c->xdrs);
         std::free(c->in);
+        std::free(c->out);
     }
     std::free(c);
     std::free(xprt->xp_ltaddr.buf);
@@ -335,7 +461,7 @@ SVCXPRT *make_conn(RPCState *state, int fd, int servtype, unsigned int sendSize,
                    unsigned int recvSize, const char *netid, uint32_t flags, const netbuf *peer) {
     int sock = slt_getsock(state, fd);
     if (sock < 0) {
-        slrpc_syslog(state, 3, "svc_vc_create: %s", "no connection on the descriptor");
+        slrpc_syslog(state, LOG_ERR, "svc_vc_create: %s", "no connection on the descriptor");
         return nullptr;
     }
     auto *xprt = static_cast<SVCXPRT *>(std::calloc(1, sizeof(SVCXPRT)));
@@ -344,7 +470,7 @@ SVCXPRT *make_conn(RPCState *state, int fd, int servtype, unsigned int sendSize,
     char *raddr = static_cast<char *>(std::calloc(1, kAddrSize));
     char *id = netid ? strdup(netid) : nullptr;
     if (!xprt || !c || !laddr || !raddr || (netid && !id)) {
-        slrpc_syslog(state, 3, "svc_vc_create: %s", "out of memory");
+        slrpc_syslog(state, LOG_ERR, "svc_vc_create: %s", "out of memory");
         std::free(xprt);
         std::free(c);
         std::free(laddr);
@@ -361,13 +487,14 @@ SVCXPRT *make_conn(RPCState *state, int fd, int servtype, unsigned int sendSize,
         return nullptr;
     }
     slxdrrec_set_max_record(&c->xdrs, static_cast<uint32_t>(kMaxRecord));
+    xdrrec_set_gathered_write(&c->xdrs, conn_writev);
     c->common.servtype = servtype;
     c->common.sock = sock;
+    c->state = state;
+    c->outBound = kQueuedRecords * sendSize;
 
-    timeval sendTimeout{kSendTimeoutSeconds, 0};
-    setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
-    // A reply goes out as several writes (one per fragment); without this the
-    // last one waits for the caller's delayed acknowledgement (some 40 ms).
+    // A reply the socket takes in parts would otherwise have its last part
+    // wait for the caller's delayed acknowledgement (some 40 ms).
     int noDelay = 1;
     setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
 
@@ -396,17 +523,17 @@ bool connection_sizes(RPCState *state, int fd, unsigned int *sendSize, unsigned 
                       int *servtype) {
     t_info info;
     if (slt_getinfo(state, fd, &info) != 0) {
-        slrpc_syslog(state, 3, "svc_vc_create: %s", "could not get transport information");
+        slrpc_syslog(state, LOG_ERR, "svc_vc_create: %s", "could not get transport information");
         return false;
     }
     if (info.servtype != T_COTS && info.servtype != T_COTS_ORD) {
-        slrpc_syslog(state, 3, "svc_vc_create: %s", "transport is not connection oriented");
+        slrpc_syslog(state, LOG_ERR, "svc_vc_create: %s", "transport is not connection oriented");
         return false;
     }
     *sendSize = __rpc_get_t_size(*sendSize, info.tsdu);
     *recvSize = __rpc_get_t_size(*recvSize, info.tsdu);
     if (*sendSize == 0 || *recvSize == 0) {
-        slrpc_syslog(state, 3, "svc_vc_create: %s", " transport does not support data transfer");
+        slrpc_syslog(state, LOG_ERR, "svc_vc_create: %s", " transport does not support data transfer");
         return false;
     }
     *servtype = static_cast<int>(info.servtype);
@@ -429,7 +556,7 @@ int rendezvous_recv(SVCXPRT *xprt, rpc_msg *) {
     int nfd = slt_open(state, "@tcp", O_RDWR, nullptr);
     if (nfd < 0) {
         refuse_pending(r->common.sock);
-        slrpc_syslog(state, 3, "svc_vc_rendezvous: %s", "no descriptor for a new connection");
+        slrpc_syslog(state, LOG_ERR, "svc_vc_rendezvous: %s", "no descriptor for a new connection");
         return 0;
     }
     char peer[kAddrSize] = {};
@@ -479,6 +606,61 @@ const xp_ops rendezvous_ops = {
     rendezvous_noargs, rendezvous_destroy, rendezvous_dup,    rendezvous_done,
 };
 
+namespace {
+
+// Whether a connection's record or output queue is overdue at now.
+bool overdue(const ConnPrivate *c, int64_t now) {
+    if (queued(c) > 0 && now - c->outProgressMs >= kRecordDeadlineMs) return true;
+    return c->armed && !blocked(c) && now >= c->deadlineMs;
+}
+
+// Milliseconds until the connection's next deadline, or -1 for none.
+int64_t time_to_deadline(const ConnPrivate *c, int64_t now) {
+    int64_t best = -1;
+    if (queued(c) > 0) best = c->outProgressMs + kRecordDeadlineMs - now;
+    if (c->armed && !blocked(c)) {
+        int64_t left = c->deadlineMs - now;
+        if (best < 0 || left < best) best = left;
+    }
+    return best < 0 && (queued(c) > 0 || c->armed) ? 0 : best;
+}
+
+// A connection whose queue fell back under its bound reads calls again; the
+// deadline of a record it had begun to gather runs from now.
+void output_sent(SVCXPRT *xprt, bool wasBlocked) {
+    ConnPrivate *c = conn(xprt);
+    if (wasBlocked && !blocked(c) && c->armed) c->deadlineMs = now_ms() + kRecordDeadlineMs;
+    update_pending(xprt);
+}
+
+ConnPrivate *loop_conn(RPCState *state, int fd) {
+    SVCXPRT *x = lookup(state, fd);
+    if (x == nullptr || x->xp_ops != &conn_ops) return nullptr;
+    return conn(x);
+}
+
+}  // namespace
+
+void conn_poll_events(RPCState *state, pollfd *fds, int count) {
+    XprtTable *t = table_of(state, false);
+    if (t == nullptr) return;
+    for (int i = 0; i < count; ++i) {
+        ConnPrivate *c = loop_conn(state, fds[i].fd);
+        if (c == nullptr || served_fd_marked(c->common.sock)) continue;
+        update_pending(lookup(state, fds[i].fd));
+        if (queued(c) == 0) continue;
+        fds[i].events = static_cast<short>(blocked(c) ? POLLOUT : fds[i].events | POLLOUT);
+    }
+}
+
+void conn_output_ready(RPCState *state, int fd) {
+    ConnPrivate *c = loop_conn(state, fd);
+    if (c == nullptr || served_fd_marked(c->common.sock)) return;
+    bool wasBlocked = blocked(c);
+    flush_queue(c);
+    output_sent(lookup(state, fd), wasBlocked);
+}
+
 void conn_pending_pass(RPCState *state) {
     XprtTable *t = table_of(state, false);
     if (t == nullptr || t->pendingConns <= 0) return;
@@ -488,11 +670,17 @@ void conn_pending_pass(RPCState *state) {
         if (x == nullptr || x->xp_ops != &conn_ops) continue;
         ConnPrivate *c = conn(x);
         if (!c->counted || served_fd_marked(c->common.sock)) continue;
-        if (c->dead || (c->armed && now >= c->deadlineMs)) {
+        if (queued(c) > 0) {
+            // Loops of the host's own may not wait for POLLOUT: send on here.
+            bool wasBlocked = blocked(c);
+            flush_queue(c);
+            output_sent(x, wasBlocked);
+        }
+        if (c->dead || overdue(c, now)) {
             SVC_DESTROY(x);
             continue;
         }
-        if (c->readyRecords > 0) slsvc_getreq_common(state, fd);
+        if (c->readyRecords > 0 && !blocked(c)) slsvc_getreq_common(state, fd);
     }
 }
 
@@ -506,11 +694,9 @@ int conn_pending_wait(RPCState *state) {
         if (x == nullptr || x->xp_ops != &conn_ops) continue;
         ConnPrivate *c = conn(x);
         if (!c->counted || served_fd_marked(c->common.sock)) continue;
-        if (c->dead || c->readyRecords > 0) return 0;
-        if (c->armed) {
-            int64_t left = c->deadlineMs > now ? c->deadlineMs - now : 0;
-            if (best < 0 || left < best) best = left;
-        }
+        if (c->dead || (c->readyRecords > 0 && !blocked(c))) return 0;
+        int64_t left = time_to_deadline(c, now);
+        if (left >= 0 && (best < 0 || left < best)) best = left;
     }
     return best > INT_MAX ? INT_MAX : static_cast<int>(best);
 }
@@ -527,14 +713,14 @@ SVCXPRT *slsvc_vc_create(RPCState *state, int fd, unsigned int sendSize, unsigne
     if (!connection_sizes(state, fd, &sendSize, &recvSize, &servtype)) return nullptr;
     int sock = slt_getsock(state, fd);
     if (sock < 0) {
-        slrpc_syslog(state, 3, "svc_vc_create: %s", "transport is not bound");
+        slrpc_syslog(state, LOG_ERR, "svc_vc_create: %s", "transport is not bound");
         return nullptr;
     }
     auto *xprt = static_cast<SVCXPRT *>(std::calloc(1, sizeof(SVCXPRT)));
     auto *r = static_cast<RendezvousPrivate *>(std::calloc(1, sizeof(RendezvousPrivate)));
     char *laddr = static_cast<char *>(std::calloc(1, kAddrSize));
     if (!xprt || !r || !laddr) {
-        slrpc_syslog(state, 3, "svc_vc_create: %s", "out of memory");
+        slrpc_syslog(state, LOG_ERR, "svc_vc_create: %s", "out of memory");
         std::free(xprt);
         std::free(r);
         std::free(laddr);

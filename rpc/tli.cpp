@@ -84,6 +84,18 @@ Slot *checked(RPCState *state, int fd) {
     return s;
 }
 
+// Whether the slot's socket is a connection with a peer, however it was
+// connected (slt_connect, slt_accept, or the socket itself).
+bool is_connected(const Slot &s) {
+    if (s.info.servtype != T_COTS && s.info.servtype != T_COTS_ORD) return false;
+    sockaddr_storage peer;
+    socklen_t len = sizeof peer;
+    int saved = errno;
+    bool connected = ::getpeername(s.sock, reinterpret_cast<sockaddr *>(&peer), &len) == 0;
+    errno = saved;
+    return connected;
+}
+
 // Closes a socket without disturbing the errno a failure is reported with.
 void close_quietly(int sock) {
     int saved = errno;
@@ -227,6 +239,46 @@ namespace tq::tli {
 int socket_of(RPCState *state, int fd) {
     Slot *s = slot_of(state, fd);
     return s ? s->sock : -1;
+}
+
+int send_gathered(RPCState *state, int fd, const iovec *pieces, int count) {
+    Slot *s = checked(state, fd);
+    if (!s) return -1;
+    constexpr int kMaxPieces = 64;
+    if (count < 0 || count > kMaxPieces || (count > 0 && !pieces)) return sys_fail_with(state, EINVAL);
+    iovec local[kMaxPieces];
+    size_t total = 0;
+    for (int i = 0; i < count; ++i) {
+        local[i] = pieces[i];
+        total += pieces[i].iov_len;
+    }
+    if (total > static_cast<size_t>(INT_MAX)) return sys_fail_with(state, EINVAL);
+    msghdr m{};
+    m.msg_iov = local;
+    m.msg_iovlen = static_cast<size_t>(count);
+    size_t left = total;
+    while (left > 0) {
+        ssize_t n = ::sendmsg(s->sock, &m, MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return sys_fail(state);
+        }
+        left -= static_cast<size_t>(n);
+        // Moves past what went out, for the next send of a partial write.
+        auto done = static_cast<size_t>(n);
+        while (done > 0 && m.msg_iovlen > 0) {
+            if (done >= m.msg_iov->iov_len) {
+                done -= m.msg_iov->iov_len;
+                ++m.msg_iov;
+                --m.msg_iovlen;
+            } else {
+                m.msg_iov->iov_base = static_cast<char *>(m.msg_iov->iov_base) + done;
+                m.msg_iov->iov_len -= done;
+                done = 0;
+            }
+        }
+    }
+    return static_cast<int>(total);
 }
 
 }  // namespace tq::tli
@@ -478,7 +530,8 @@ int slt_unbind(RPCState *state, int fd) noexcept {
 int slt_getstate(RPCState *state, int fd) noexcept {
     Slot *s = checked(state, fd);
     if (!s) return -1;
-    return s->sock >= 0 ? T_IDLE : T_UNBND;
+    if (s->sock < 0) return T_UNBND;
+    return is_connected(*s) ? T_DATAXFER : T_IDLE;
 }
 
 int slt_sync(RPCState *state, int fd) noexcept { return slt_getstate(state, fd); }

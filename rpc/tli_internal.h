@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <stdint.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 
 #include "tq/rpcstate.h"
 #include "tq/tli.h"
@@ -39,5 +40,10 @@ struct Table {
 // The socket behind descriptor fd of the state's table, or -1 when the
 // descriptor is not open or has no socket. Leaves t_errno alone.
 int socket_of(RPCState *state, int fd);
+
+// Sends the pieces in order on descriptor fd's connection, waiting as the
+// socket requires, with gathered sends; the total sent, or -1 with t_errno
+// (and errno) set.
+int send_gathered(RPCState *state, int fd, const iovec *pieces, int count);
 
 }  // namespace tq::tli

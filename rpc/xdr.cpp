@@ -1,5 +1,7 @@
 // XDR primitives: integers, characters, booleans, enumerations, hypers,
 // fixed opaque data, counted bytes and strings.
+#include <syslog.h>
+
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -9,7 +11,7 @@
 namespace tq {
 
 void xdr_log_oom(XDR *xdrs, const char *what) {
-    if (xdrs->state) slrpc_syslog(xdrs->state, 3, "xdr_%s: out of memory", what);
+    if (xdrs->state) slrpc_syslog(xdrs->state, LOG_ERR, "xdr_%s: out of memory", what);
 }
 
 namespace {

@@ -1,10 +1,13 @@
 // The record-marking stream: output buffered into fragments, input read
 // across fragment boundaries, over the creator's read and write functions.
+#include <syslog.h>
+
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
 #include "rpc/xdr_internal.h"
+#include "rpc/xdr_rec_internal.h"
 #include "tq/xdr_rec.h"
 
 namespace tq {
@@ -12,6 +15,10 @@ namespace {
 
 constexpr uint32_t kLastFragment = 0x80000000u;
 constexpr uint32_t kLengthMask = 0x7fffffffu;
+// Gathered output: fragments of one record held before a write, and spare
+// fragment blocks kept between records (enough for a record of two).
+constexpr int kMaxHeld = 16;
+constexpr int kMaxSpare = 1;
 
 struct RecStream {
     void *handle;               // first argument of the read and write functions
@@ -24,7 +31,7 @@ struct RecStream {
     int fragSent;               // part of the current record already went out
     TqRecReadFn readFn;
     uint32_t inSize;
-    char *inBase;               // outBase + sendSize
+    char *inBase;               // homeBase + sendSize
     char *inFinger;             // next byte to consume
     char *inBoundary;           // end of the valid input bytes
     int64_t fragLeft;           // bytes of the current input fragment not consumed
@@ -33,16 +40,61 @@ struct RecStream {
     uint32_t recvSize;
     uint64_t recordBytes;       // fragment lengths of the current input record so far
     uint64_t maxRecord;         // largest input record accepted
+    // Gathered output (writevFn set): filled fragment blocks of the current
+    // record not yet written, and blocks of the buffer's size to fill next.
+    RecWritevFn writevFn;
+    char *homeBase;             // the output buffer inside `buffer`
+    int heldCount;
+    iovec held[kMaxHeld];
+    char *heldBlock[kMaxHeld];  // block of each held piece (homeBase or allocated)
+    int spareCount;
+    char *spare[kMaxHeld];
 };
 
 RecStream *rec(XDR *xdrs) { return reinterpret_cast<RecStream *>(xdrs->position); }
 
 // --- Output -----------------------------------------------------------------
 
-// Completes the current fragment's header and writes the whole buffer.
+void start_block(RecStream *r, char *base) {
+    r->outBase = base;
+    r->outBoundary = base + r->sendSize;
+    r->fragHeader = base;
+    r->outFinger = base + 4;
+}
+
+void recycle_block(RecStream *r, char *block) {
+    if (block == r->homeBase) return;
+    if (r->spareCount < kMaxSpare) r->spare[r->spareCount++] = block;
+    else std::free(block);
+}
+
+// Writes the held pieces and the current buffer in one gathered write, and
+// makes the output buffer the first block again.
+bool write_gathered(RecStream *r) {
+    iovec pieces[kMaxHeld + 1];
+    int n = 0;
+    long long total = 0;
+    for (int i = 0; i < r->heldCount; ++i) {
+        pieces[n++] = r->held[i];
+        total += static_cast<long long>(r->held[i].iov_len);
+    }
+    pieces[n].iov_base = r->outBase;
+    pieces[n].iov_len = static_cast<size_t>(r->outFinger - r->outBase);
+    total += static_cast<long long>(pieces[n++].iov_len);
+    bool ok = r->writevFn(r->handle, pieces, n) == total;
+    for (int i = 0; i < r->heldCount; ++i) recycle_block(r, r->heldBlock[i]);
+    if (r->outBase != r->homeBase) recycle_block(r, r->outBase);
+    r->heldCount = 0;
+    start_block(r, r->homeBase);
+    return ok;
+}
+
+// Completes the current fragment's header and writes the whole buffer (with
+// the fragments held before it, when output is gathered).
 bool flush_out(RecStream *r, bool endOfRecord) {
     uint32_t len = static_cast<uint32_t>(r->outFinger - r->fragHeader - 4);
     store_be32(r->fragHeader, len | (endOfRecord ? kLastFragment : 0));
+    if (r->writevFn != nullptr) return write_gathered(r);
     int total = static_cast<int>(r->outFinger - r->outBase);
     if (r->writeFn(r->handle, r->outBase, total) != total) return false;
     r->fragHeader = r->outBase;
@@ -50,12 +102,25 @@ bool flush_out(RecStream *r, bool endOfRecord) {
     return true;
 }
 
+// The buffer is full in the middle of a record: it goes out now, or, when
+// output is gathered, is held and filling goes on in another block.
+bool buffer_full(RecStream *r) {
+    r->fragSent = 1;
+    if (r->writevFn == nullptr || r->heldCount == kMaxHeld) return flush_out(r, false);
+    char *next = r->spareCount > 0 ? r->spare[--r->spareCount]
+                                   : static_cast<char *>(std::malloc(r->sendSize));
+    if (next == nullptr) return flush_out(r, false);
+    uint32_t len = static_cast<uint32_t>(r->outFinger - r->fragHeader - 4);
+    store_be32(r->fragHeader, len);
+    r->held[r->heldCount] = iovec{r->outBase, static_cast<size_t>(r->outFinger - r->outBase)};
+    r->heldBlock[r->heldCount++] = r->outBase;
+    start_block(r, next);
+    return true;
+}
+
 int rec_putint32(XDR *xdrs, const int32_t *value) {
     RecStream *r = rec(xdrs);
-    if (r->outBoundary - r->outFinger < 4) {
-        r->fragSent = 1;
-        if (!flush_out(r, false)) return 0;
-    }
+    if (r->outBoundary - r->outFinger < 4 && !buffer_full(r)) return 0;
     store_be32(r->outFinger, static_cast<uint32_t>(*value));
     r->outFinger += 4;
     return 1;
@@ -75,10 +140,7 @@ int rec_putbytes(XDR *xdrs, const char *src, unsigned int count) {
         r->outFinger += n;
         src += n;
         count -= static_cast<unsigned int>(n);
-        if (r->outFinger == r->outBoundary) {
-            r->fragSent = 1;
-            if (!flush_out(r, false)) return 0;
-        }
+        if (r->outFinger == r->outBoundary && !buffer_full(r)) return 0;
     }
     return 1;
 }
@@ -233,6 +295,9 @@ int32_t *rec_inline(XDR *xdrs, unsigned int count) {
 void rec_destroy(XDR *xdrs) {
     RecStream *r = rec(xdrs);
     if (r == nullptr) return;
+    for (int i = 0; i < r->heldCount; ++i) recycle_block(r, r->heldBlock[i]);
+    if (r->outBase != r->homeBase) recycle_block(r, r->outBase);
+    for (int i = 0; i < r->spareCount; ++i) std::free(r->spare[i]);
     std::free(r->buffer);
     std::free(r);
     xdrs->position = nullptr;
@@ -267,6 +332,14 @@ uint32_t adjust_size(unsigned int size) {
 }
 
 }  // namespace
+
+bool xdrrec_set_gathered_write(XDR *xdrs, RecWritevFn fn) {
+    RecStream *r = rec_of(xdrs);
+    if (r == nullptr) return false;
+    r->writevFn = fn;
+    return true;
+}
+
 }  // namespace tq
 
 using namespace tq;
@@ -285,7 +358,7 @@ int slxdrrec_create(RPCState *state, XDR *xdrs, unsigned int sendSize, unsigned 
     if (r != nullptr && send != 0 && recv != 0)
         buffer = static_cast<char *>(std::malloc(uint64_t{send} + recv + 4));
     if (buffer == nullptr) {
-        if (state) slrpc_syslog(state, 3, "xdrrec_create: out of memory");
+        if (state) slrpc_syslog(state, LOG_ERR, "xdrrec_create: out of memory");
         std::free(r);
         return 0;
     }
@@ -298,13 +371,11 @@ int slxdrrec_create(RPCState *state, XDR *xdrs, unsigned int sendSize, unsigned 
     r->sendSize = send;
     r->recvSize = recv;
     uintptr_t misalign = reinterpret_cast<uintptr_t>(buffer) % 4;
-    r->outBase = buffer + (misalign ? 4 - misalign : 0);
-    r->outBoundary = r->outBase + send;
-    r->fragHeader = r->outBase;
-    r->outFinger = r->outBase + 4;
+    r->homeBase = buffer + (misalign ? 4 - misalign : 0);
+    start_block(r, r->homeBase);
     r->fragSent = 0;
     r->inSize = recv;
-    r->inBase = r->outBoundary;
+    r->inBase = r->homeBase + send;
     r->inBoundary = r->inBase + recv;
     r->inFinger = r->inBoundary;
     r->fragLeft = 0;

@@ -12,6 +12,7 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -69,8 +70,12 @@ TQ_PROBE_UNINSTRUMENTED inline bool ready() {
     return true;
 }
 
+// Allocations of exactly this size fail on every thread (0: none).
+inline std::atomic<size_t> fail_size{0};
+
 // True when this allocation is the one to fail; records its size.
 TQ_PROBE_UNINSTRUMENTED inline bool refuse(size_t size) {
+    if (size != 0 && size == fail_size.load(std::memory_order_relaxed)) return true;
     if (state.recording && state.recorded < sizeof state.sizes / sizeof state.sizes[0])
         state.sizes[state.recorded++] = size;
     if (state.fail_all) return true;
@@ -101,6 +106,15 @@ public:
     ~FailAll() { state.fail_all = false; }
     FailAll(const FailAll &) = delete;
     FailAll &operator=(const FailAll &) = delete;
+};
+
+// Makes every allocation of one size fail while it lives, on any thread.
+class FailSize {
+public:
+    explicit FailSize(size_t n) { fail_size.store(n); }
+    ~FailSize() { fail_size.store(0); }
+    FailSize(const FailSize &) = delete;
+    FailSize &operator=(const FailSize &) = delete;
 };
 
 // Records the sizes of the allocations made while it lives.

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "loopback.h"
 #include "tq/rpcstate.h"
 #include "tq/svc.h"
 #include "tq/tli.h"
@@ -109,13 +110,8 @@ inline Reply parse_reply(const Bytes &b) {
     return r;
 }
 
-inline sockaddr_in loopback(uint16_t port) {
-    sockaddr_in sin{};
-    sin.sin_family = AF_INET;
-    sin.sin_port = htons(port);
-    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return sin;
-}
+using tqtest::connect_retrying;
+using tqtest::loopback;
 
 inline bool wait_readable(int sock, int ms) {
     pollfd p{sock, POLLIN, 0};
@@ -162,7 +158,7 @@ public:
     explicit TcpPeer(uint16_t port) {
         sock_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in to = loopback(port);
-        connected_ = ::connect(sock_, reinterpret_cast<sockaddr *>(&to), sizeof to) == 0;
+        connected_ = connect_retrying(sock_, to) == 0;
     }
     ~TcpPeer() { ::close(sock_); }
     TcpPeer(const TcpPeer &) = delete;
@@ -298,7 +294,7 @@ inline void echo_serve(svc_req *r, SVCXPRT *x) {
 
 inline void echo_dispatch(svc_req *r, SVCXPRT *x) {
     echo_serve(r, x);
-    slsvc_done(nullptr, x);  // releases a datagram copy in server mode 2
+    slsvc_done(nullptr, x);  // releases a datagram copy when host threads serve calls (RPC_SVC_MT_USER)
 }
 
 // Set by the thread that stops a server before it sends the stop call, read
@@ -314,7 +310,7 @@ inline void stop_dispatch(svc_req *, SVCXPRT *x) {
     slsvc_done(nullptr, x);
 }
 
-// Server mode 2 for the life of the guard.
+// RPC_SVC_MT_USER for the life of the guard.
 class ModeTwo {
 public:
     ModeTwo() {
@@ -331,8 +327,8 @@ private:
     bool ok_ = false;
 };
 
-// Server mode 2 dispatch: each request goes to a thread of its own, which
-// waits until `expected` requests were dispatched, then answers it as
+// Dispatch under RPC_SVC_MT_USER: each request goes to a thread of its own,
+// which waits until `expected` requests were dispatched, then answers it as
 // echo_serve does and calls slsvc_done.
 class Workers {
 public:

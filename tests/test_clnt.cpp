@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include "loopback.h"
+
 #include "tq/clnt.h"
 #include "tq/netconfig.h"
 #include "tq/rpcstate.h"
@@ -55,13 +57,7 @@ int xdr_none(XDR *x, void *p) { return tq_xdr_void(x, p); }
 
 timeval secs(long s, long us = 0) { return timeval{s, us}; }
 
-sockaddr_in loopback(uint16_t port) {
-    sockaddr_in sin{};
-    sin.sin_family = AF_INET;
-    sin.sin_port = htons(port);
-    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return sin;
-}
+using tqtest::loopback;
 
 // --- The libtirpc peer ------------------------------------------------------
 
@@ -216,6 +212,37 @@ TEST_F(Clients, EchoAndNullOverBothTransports) {
             CLNT_FREERES(c, xdr_text, &out);
         }
         EXPECT_EQ(error_of(c).re_status, RPC_SUCCESS);
+    }
+}
+
+// A descriptor already connected to the server, by slt_connect or by its
+// socket directly, is used as it is, with or without the server's address.
+TEST_F(Clients, AlreadyConnectedDescriptorIsUsed) {
+    for (bool throughTli : {true, false}) {
+        for (bool withAddress : {true, false}) {
+            SCOPED_TRACE(std::string(throughTli ? "slt_connect" : "connect") +
+                         (withAddress ? ", address given" : ", no address"));
+            int fd = open_bound("@tcp");
+            sockaddr_in sin = loopback(peer.tcp);
+            netbuf to{sizeof sin, sizeof sin, reinterpret_cast<char *>(&sin)};
+            if (throughTli) {
+                t_call call{};
+                call.addr = to;
+                ASSERT_EQ(slt_connect(state, fd, &call, nullptr), 0);
+            } else {
+                ASSERT_EQ(::connect(slt_getsock(state, fd), reinterpret_cast<sockaddr *>(&sin), sizeof sin), 0);
+            }
+            EXPECT_EQ(slt_getstate(state, fd), T_DATAXFER);
+            CLIENT *c = slclnt_vc_create(state, fd, withAddress ? &to : nullptr, kProg, 1, 0, 0);
+            ASSERT_NE(c, nullptr) << state->createError.cf_stat << " "
+                                  << state->createError.cf_error.ru.re_lb.s1;
+            EXPECT_EQ(CLNT_CONTROL(c, CLSET_FD_CLOSE, nullptr), 1);
+            made.push_back(c);
+            char *in = const_cast<char *>("already connected"), *out = nullptr;
+            ASSERT_EQ(CLNT_CALL(c, kEchoText, xdr_text, &in, xdr_text, &out, secs(10)), RPC_SUCCESS);
+            EXPECT_STREQ(out, in);
+            CLNT_FREERES(c, xdr_text, &out);
+        }
     }
 }
 

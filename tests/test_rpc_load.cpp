@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <iostream>
 #include <memory>
 
 #include "svc_harness.h"
@@ -34,6 +36,16 @@ constexpr int kLibCalls = 100;
 constexpr int kFaultRounds = 4;
 // Safety net only: the whole run normally takes a few seconds.
 constexpr auto kDeadline = std::chrono::seconds(45);
+// The client that never reads its replies.
+constexpr int kStuckCalls = 64;
+constexpr size_t kStuckPayload = 512 * 1024;
+constexpr int kStuckReceiveBuffer = 4096;
+// Clients calling while it is connected, and their calls once it is stuck.
+constexpr int kOtherClients = 4;
+constexpr int kCallsWhileStuck = 200;
+// Time-out of those calls: a server that blocks on the stuck connection
+// holds every caller for its 35 s send limit or longer.
+constexpr long kOtherCallSeconds = 10;
 
 // Procedure 0 null, 1 echoes its string argument; others PROC_UNAVAIL.
 void load_dispatch(svc_req *r, SVCXPRT *x) {
@@ -54,6 +66,10 @@ void load_dispatch(svc_req *r, SVCXPRT *x) {
     slsvc_done(nullptr, x);
 }
 
+void register_load(RPCState *, SVCXPRT *, SVCXPRT *tcp) {
+    tq_svc_reg(tcp, kLoadProg, kLoadVers, load_dispatch, nullptr);
+}
+
 int open_fds() {
     int n = 0;
     DIR *d = ::opendir("/proc/self/fd");
@@ -67,8 +83,8 @@ int open_fds() {
 size_t heap_in_use() { return mallinfo2().uordblks; }
 
 // Waits (bounded) until the process has at most `target` descriptors.
-int settle_fds(int target) {
-    auto until = Clock::now() + std::chrono::seconds(20);
+int settle_fds(int target, std::chrono::seconds bound = std::chrono::seconds(20)) {
+    auto until = Clock::now() + bound;
     int n = open_fds();
     while (n > target && Clock::now() < until) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -135,7 +151,7 @@ int connect_to(uint16_t port) {
     int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in to = loopback(port);
     if (s < 0) return -1;
-    if (::connect(s, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) {
+    if (connect_retrying(s, to) != 0) {
         ::close(s);
         return -1;
     }
@@ -347,30 +363,46 @@ void run_trickle(uint16_t port, int &answered) {
     }
 }
 
-// Library clients, each on a state of its own.
-void run_lib_client(uint16_t port, int id, int &answered) {
-    RPCState *st = new_state();
-    int fd = slt_open(st, "@tcp", 0, nullptr);
-    if (fd >= 0 && slt_bind(st, fd, nullptr, nullptr) == 0) {
+// A library client of its own state, connected to the server.
+struct LibClient {
+    explicit LibClient(uint16_t port) {
+        st = new_state();
+        int fd = slt_open(st, "@tcp", 0, nullptr);
+        if (fd < 0 || slt_bind(st, fd, nullptr, nullptr) != 0) return;
         sockaddr_in sin = loopback(port);
         netbuf to{sizeof sin, sizeof sin, reinterpret_cast<char *>(&sin)};
-        CLIENT *c = slclnt_vc_create(st, fd, &to, kLoadProg, kLoadVers, 0, 0);
-        if (c) {
-            timeval tv{20, 0};
-            for (int i = 0; i < kLibCalls; ++i) {
-                std::string s = payload(static_cast<uint32_t>(id * 1000 + i), static_cast<size_t>((i * 97) % 6000));
-                char *in = s.data();
-                char *got = nullptr;
-                if (CLNT_CALL(c, 1, reinterpret_cast<xdrproc_t>(xdr_wrapstring), &in,
-                              reinterpret_cast<xdrproc_t>(xdr_wrapstring), &got, tv) == RPC_SUCCESS &&
-                    got && s == got)
-                    ++answered;
-                CLNT_FREERES(c, reinterpret_cast<xdrproc_t>(xdr_wrapstring), &got);
-            }
-            CLNT_DESTROY(c);
-        }
+        c = slclnt_vc_create(st, fd, &to, kLoadProg, kLoadVers, 0, 0);
     }
-    slrpc_quit(st);  // closes the descriptor too
+    ~LibClient() {
+        if (c) CLNT_DESTROY(c);
+        slrpc_quit(st);  // closes the descriptor too
+    }
+    LibClient(const LibClient &) = delete;
+    LibClient &operator=(const LibClient &) = delete;
+
+    bool echo(const std::string &s, long seconds) {
+        char *in = const_cast<char *>(s.c_str());
+        char *got = nullptr;
+        timeval tv{seconds, 0};
+        bool ok = CLNT_CALL(c, 1, reinterpret_cast<xdrproc_t>(xdr_wrapstring), &in,
+                            reinterpret_cast<xdrproc_t>(xdr_wrapstring), &got, tv) == RPC_SUCCESS &&
+                  got && s == got;
+        CLNT_FREERES(c, reinterpret_cast<xdrproc_t>(xdr_wrapstring), &got);
+        return ok;
+    }
+
+    RPCState *st = nullptr;
+    CLIENT *c = nullptr;
+};
+
+// Library clients, each on a state of its own.
+void run_lib_client(uint16_t port, int id, int &answered) {
+    LibClient lib(port);
+    if (lib.c == nullptr) return;
+    for (int i = 0; i < kLibCalls; ++i) {
+        std::string s = payload(static_cast<uint32_t>(id * 1000 + i), static_cast<size_t>((i * 97) % 6000));
+        if (lib.echo(s, 20)) ++answered;
+    }
 }
 
 class RpcLoad : public ::testing::Test {
@@ -430,9 +462,7 @@ TEST_F(RpcLoad, ThousandClientsAmongFaultyPeers) {
     if (rl.rlim_cur < 2 * (kRawClients + kSilent + kTrickled + 64))
         GTEST_SKIP() << "descriptor limit " << rl.rlim_cur << " too low";
 
-    ServerThread server([](RPCState *, SVCXPRT *, SVCXPRT *tcp) {
-        tq_svc_reg(tcp, kLoadProg, kLoadVers, load_dispatch, nullptr);
-    });
+    ServerThread server(register_load);
     ASSERT_TRUE(server.running());
     const uint16_t port = server.tcpPort;
     const int fdsListening = open_fds();
@@ -456,6 +486,169 @@ TEST_F(RpcLoad, ThousandClientsAmongFaultyPeers) {
     const size_t heapSecond = heap_in_use();
     // A per-connection leak of even a hundred bytes would exceed this.
     EXPECT_LE(heapSecond, heapFirst + 64 * 1024) << "after one round " << heapFirst << " after two " << heapSecond;
+    server.stop();
+}
+
+// A client with a small receive buffer sends many large echo calls and
+// never reads a reply, while other clients call. Every call of the others is
+// answered within its time-out, and once the stuck client reads after all,
+// it gets every reply intact. Returns the worst latency of the others' calls
+// in microseconds.
+int64_t stuck_client_round(uint16_t port) {
+    int stuck = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    EXPECT_GE(stuck, 0);
+    if (stuck < 0) return -1;
+    int small = kStuckReceiveBuffer;
+    ::setsockopt(stuck, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in to = loopback(port);
+    EXPECT_EQ(::connect(stuck, reinterpret_cast<sockaddr *>(&to), sizeof to), 0);
+    const std::string big = payload(9, kStuckPayload);
+    // Blocks once the server takes no more of its calls.
+    std::atomic<int> stuckSent{0};
+    std::thread sender([&] {
+        for (int i = 0; i < kStuckCalls; ++i) {
+            Bytes rec = raw_record(call_bytes(0x5700u + static_cast<uint32_t>(i), kLoadProg, kLoadVers, 1,
+                                              string_bytes(big)));
+            size_t done = 0;
+            while (done < rec.size()) {
+                ssize_t n = ::send(stuck, rec.data() + done, rec.size() - done, MSG_NOSIGNAL);
+                if (n <= 0) return;
+                done += static_cast<size_t>(n);
+            }
+            stuckSent.fetch_add(1);
+        }
+    });
+
+    // Other clients call all along; once the stuck client's sends stand
+    // still (the server took in all it would), each makes its counted calls.
+    std::atomic<bool> stalled{false};
+    std::atomic<int> failures{0};
+    std::vector<int64_t> worstUs(kOtherClients, 0);
+    std::vector<int> whileStuck(kOtherClients, 0);
+    std::vector<std::thread> others;
+    for (int k = 0; k < kOtherClients; ++k)
+        others.emplace_back([&, k] {
+            LibClient lib(port);
+            if (lib.c == nullptr) {
+                failures.fetch_add(1);
+                return;
+            }
+            for (int i = 0; whileStuck[static_cast<size_t>(k)] < kCallsWhileStuck; ++i) {
+                bool counted = stalled.load();
+                std::string s = payload(static_cast<uint32_t>(k * 100000 + i), static_cast<size_t>((i * 37) % 2000));
+                auto t0 = Clock::now();
+                bool ok = lib.echo(s, kOtherCallSeconds);
+                int64_t us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0).count();
+                worstUs[static_cast<size_t>(k)] = std::max(worstUs[static_cast<size_t>(k)], us);
+                if (!ok) {
+                    failures.fetch_add(1);
+                    return;  // a stalled server would make every further call wait too
+                }
+                if (counted) ++whileStuck[static_cast<size_t>(k)];
+            }
+        });
+    // The stuck client's progress has stopped when its count stays the same
+    // over a while (bounded: a server that reads everything ends it too).
+    for (int last = -1, same = 0; same < 5 && stuckSent.load() < kStuckCalls && failures.load() == 0;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        int now = stuckSent.load();
+        same = now == last ? same + 1 : 0;
+        last = now;
+    }
+    const int sentWhenStalled = stuckSent.load();
+    stalled.store(true);
+    for (auto &t : others) t.join();
+
+    EXPECT_EQ(failures.load(), 0) << "a call waited past its " << kOtherCallSeconds << " s time-out";
+    EXPECT_LT(sentWhenStalled, kStuckCalls) << "the server read calls it could not answer";
+    for (int k = 0; k < kOtherClients; ++k) EXPECT_EQ(whileStuck[static_cast<size_t>(k)], kCallsWhileStuck);
+    int64_t worst = *std::max_element(worstUs.begin(), worstUs.end());
+    std::cout << "worst latency of another client's call while a client never read: " << worst / 1000.0
+              << " ms (" << sentWhenStalled << " of " << kStuckCalls << " stuck calls sent)\n";
+
+    // Reading at last, the stuck client gets every reply, whole and in order.
+    if (failures.load() == 0) {
+        int answered = 0;
+        Bytes in, rec;
+        uint8_t buf[65536];
+        while (answered < kStuckCalls && wait_readable(stuck, kReplyWaitMs)) {
+            ssize_t n = ::recv(stuck, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            in.insert(in.end(), buf, buf + n);
+            while (answered < kStuckCalls && take_record(in, rec)) {
+                if (!echoed(parse_reply(rec), 0x5700u + static_cast<uint32_t>(answered), big)) break;
+                ++answered;
+            }
+        }
+        EXPECT_EQ(answered, kStuckCalls);
+    }
+    ::shutdown(stuck, SHUT_RDWR);
+    sender.join();
+    ::close(stuck);
+    return worst;
+}
+
+// While the never-reading client is connected every other client is served
+// at once; when it has gone the server's descriptors are back where they
+// started, and a second round leaves the heap where the first did.
+TEST_F(RpcLoad, ClientThatNeverReadsHoldsNoOneUp) {
+    ServerThread server(register_load);
+    ASSERT_TRUE(server.running());
+    const uint16_t port = server.tcpPort;
+    const int fdsListening = open_fds();
+    {
+        LibClient warm(port);
+        ASSERT_TRUE(warm.c && warm.echo(payload(1, 100), 10));
+    }
+    ASSERT_EQ(settle_fds(fdsListening), fdsListening);
+
+    int64_t worst = stuck_client_round(port);
+    EXPECT_EQ(settle_fds(fdsListening), fdsListening);
+    const size_t heapFirst = heap_in_use();
+    worst = std::max(worst, stuck_client_round(port));
+    EXPECT_EQ(settle_fds(fdsListening), fdsListening);
+    const size_t heapSecond = heap_in_use();
+    EXPECT_LE(heapSecond, heapFirst + 64 * 1024) << "after one round " << heapFirst << " after two " << heapSecond;
+    RecordProperty("worst_latency_us", std::to_string(worst));
+    server.stop();
+}
+
+// A connection whose replies the client never reads, and whose queue so
+// makes no progress, is dropped after the record deadline (35 s) while the
+// client still holds it open.
+TEST_F(RpcLoad, StalledOutputQueueDropsTheConnection) {
+    ServerThread server(register_load);
+    ASSERT_TRUE(server.running());
+    const int fdsListening = open_fds();
+    int stuck = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int small = kStuckReceiveBuffer;
+    ::setsockopt(stuck, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    ASSERT_EQ(connect_retrying(stuck, loopback(server.tcpPort)), 0);
+    const std::string big = payload(5, kStuckPayload);
+    // Sends until the server stops reading, and fails once it has dropped
+    // the connection.
+    std::thread sender([&] {
+        for (int i = 0; i < kStuckCalls; ++i) {
+            Bytes rec = raw_record(call_bytes(0x5800u + static_cast<uint32_t>(i), kLoadProg, kLoadVers, 1,
+                                              string_bytes(big)));
+            size_t done = 0;
+            while (done < rec.size()) {
+                ssize_t n = ::send(stuck, rec.data() + done, rec.size() - done, MSG_NOSIGNAL);
+                if (n <= 0) return;
+                done += static_cast<size_t>(n);
+            }
+        }
+    });
+    // The server has accepted the connection (the test's socket and the
+    // server's end), and its end goes while the test's socket stays open.
+    for (int i = 0; i < 1000 && open_fds() < fdsListening + 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(open_fds(), fdsListening + 2);
+    EXPECT_EQ(settle_fds(fdsListening + 1, std::chrono::seconds(120)), fdsListening + 1);
+    ::shutdown(stuck, SHUT_RDWR);
+    sender.join();
+    ::close(stuck);
+    EXPECT_EQ(settle_fds(fdsListening), fdsListening);
     server.stop();
 }
 

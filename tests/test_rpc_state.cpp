@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/utsname.h>
+#include <syslog.h>
 
 #include <atomic>
 #include <barrier>
@@ -333,7 +334,7 @@ TEST_F(RpcState, SyslogExpandsErrnoAndCuts) {
     ASSERT_NE(s, nullptr);
 
     errno = ENOENT;
-    EXPECT_EQ(slrpc_syslog(s, 3, "no hook: %m"), 0);
+    EXPECT_EQ(slrpc_syslog(s, LOG_ERR, "no hook: %m"), 0);
     EXPECT_EQ(log.calls, 0);
 
     slrpc_set_syslog(s, record_syslog);
@@ -359,7 +360,7 @@ TEST_F(RpcState, SyslogExpandsErrnoAndCuts) {
         SCOPED_TRACE(c.what);
         log = SyslogLog{};
         errno = c.err;
-        slrpc_syslog(s, 3, c.format, c.arg);
+        slrpc_syslog(s, LOG_ERR, c.format, c.arg);
         EXPECT_EQ(log.calls, 1);
         EXPECT_EQ(log.priority, 3);
         EXPECT_EQ(log.text, c.want);
@@ -369,16 +370,16 @@ TEST_F(RpcState, SyslogExpandsErrnoAndCuts) {
     std::string many;
     for (int i = 0; i < 20; ++i) many += "%m;";
     errno = ENOENT;
-    slrpc_syslog(s, 6, many.c_str(), 0);
+    slrpc_syslog(s, LOG_INFO, many.c_str(), 0);
     EXPECT_EQ(log.priority, 6);
     EXPECT_EQ(log.text.size(), 255u);
     EXPECT_EQ(log.text.substr(0, enoent.size() + 1), enoent + ";");
 
     slrpc_set_syslog(s, nullptr);
     log = SyslogLog{};
-    slrpc_syslog(s, 3, "removed");
+    slrpc_syslog(s, LOG_ERR, "removed");
     EXPECT_EQ(log.calls, 0);
-    slrpc_syslog(nullptr, 3, "no state");
+    slrpc_syslog(nullptr, LOG_ERR, "no state");
     slrpc_quit(s);
 }
 

@@ -1,5 +1,6 @@
 // The datagram server transport: what it drops, the duplicate-request cache
-// and server mode 2 with host threads answering their own callers.
+// and host threads serving calls (RPC_SVC_MT_USER) with host threads
+// answering their own callers.
 #include <gtest/gtest.h>
 
 #include "svc_harness.h"
@@ -92,8 +93,9 @@ TEST(SvcDatagram, CacheAnswersRepeatedCallsWithoutDispatch) {
     EXPECT_EQ(r.result32(), 2008u);
 }
 
-// Server mode 2: each request is answered by its own thread after both were
-// dispatched; each caller gets the reply to its own call.
+// With host threads serving calls (RPC_SVC_MT_USER): each request is answered
+// by its own thread after both were dispatched; each caller gets the reply to
+// its own call.
 TEST(SvcDatagram, ModeTwoWorkersAnswerTheirOwnCallers) {
     Workers workers;
     g_workers = &workers;

@@ -1,7 +1,11 @@
 // The connection server transports: records that arrive in pieces, clients
-// that send half a record or nothing, oversized records, and server mode 2.
+// that send half a record or nothing, oversized records, and host threads
+// serving calls (RPC_SVC_MT_USER).
 #include <gtest/gtest.h>
 
+#include <mutex>
+
+#include "status_alloc_probe.h"
 #include "svc_harness.h"
 
 using namespace svctest;
@@ -111,8 +115,9 @@ TEST(SvcConnection, UndecodableRecordIsSkipped) {
     EXPECT_EQ(r.xid, 71u);
 }
 
-// Server mode 2: while a host thread serves one connection the loop serves
-// the other; each client gets its own reply.
+// With host threads serving calls (RPC_SVC_MT_USER): while a host thread
+// serves one connection the loop serves the other; each client gets its own
+// reply.
 TEST(SvcConnection, ModeTwoWorkersServeTwoConnections) {
     Workers workers;
     g_workers = &workers;
@@ -137,9 +142,9 @@ TEST(SvcConnection, ModeTwoWorkersServeTwoConnections) {
     g_workers = nullptr;
 }
 
-// Server mode 2: calls that arrived together are served one after another,
-// the second once the host thread is done with the first, although the
-// socket has nothing more to read by then.
+// With host threads serving calls (RPC_SVC_MT_USER): calls that arrived
+// together are served one after another, the second once the host thread is
+// done with the first, although the socket has nothing more to read by then.
 TEST(SvcConnection, ModeTwoServesBufferedCallsAfterDone) {
     Workers workers;
     g_workers = &workers;
@@ -161,6 +166,186 @@ TEST(SvcConnection, ModeTwoServesBufferedCallsAfterDone) {
     workers.join();
     server.stop();
     g_workers = nullptr;
+}
+
+// Log lines by the state they went through.
+std::mutex g_logLock;
+std::vector<std::string> g_loopLog, g_workerLog;
+void loop_log(int, const char *text, void *) {
+    std::lock_guard<std::mutex> hold(g_logLock);
+    g_loopLog.emplace_back(text);
+}
+void worker_log(int, const char *text, void *) {
+    std::lock_guard<std::mutex> hold(g_logLock);
+    g_workerLog.emplace_back(text);
+}
+
+// A string argument whose decoded copy can never be allocated.
+constexpr size_t kUnallocatable = 333333;
+
+// With host threads serving calls (RPC_SVC_MT_USER): a host thread with a
+// state of its own that runs out of memory while decoding the arguments logs
+// through its own state, not through the loop thread's.
+TEST(SvcConnection, ModeTwoWorkerLogsThroughItsOwnState) {
+    ModeTwo mode;
+    ASSERT_TRUE(mode.ok());
+    std::mutex m;
+    std::vector<std::thread> threads;
+    static std::vector<std::thread> *workers;
+    static std::mutex *workersLock;
+    workers = &threads;
+    workersLock = &m;
+    ServerThread server([](RPCState *st, SVCXPRT *, SVCXPRT *tcp) {
+        slrpc_set_syslog(st, loop_log);
+        tq_svc_reg(tcp, kProg, 2, [](svc_req *, SVCXPRT *x) {
+            std::lock_guard<std::mutex> hold(*workersLock);
+            workers->emplace_back([x] {
+                RPCState *own = new_state();
+                slrpc_set_syslog(own, worker_log);
+                char *s = nullptr;
+                if (!SVC_GETARGS(x, xdr_wrapstring, &s)) tq_svcerr_decode(x);
+                else tq_svc_sendreply(x, tq_xdr_void, nullptr);
+                SVC_FREEARGS(x, xdr_wrapstring, &s);
+                slsvc_done(nullptr, x);
+                slrpc_quit(own);
+            });
+        }, nullptr);
+    });
+    ASSERT_TRUE(server.running());
+    {
+        alloc_probe::FailSize refuse(kUnallocatable + 1);
+        TcpPeer c(server.tcpPort);
+        ASSERT_TRUE(c.send_record(call_bytes(71, kProg, 2, 2, string_arg(kUnallocatable))));
+        Bytes in;
+        ASSERT_TRUE(c.recv_record(in));
+        EXPECT_EQ(parse_reply(in).acceptStat, 4u);  // garbage arguments
+    }
+    {
+        std::lock_guard<std::mutex> hold(m);
+        for (auto &t : threads) t.join();
+    }
+    server.stop();
+    std::lock_guard<std::mutex> hold(g_logLock);
+    EXPECT_TRUE(g_loopLog.empty()) << g_loopLog.front();
+    ASSERT_EQ(g_workerLog.size(), 1u);
+    EXPECT_NE(g_workerLog[0].find("out of memory"), std::string::npos) << g_workerLog[0];
+}
+
+// More than a loopback socket's largest send buffer (4 MiB) holds.
+constexpr size_t kLargeReply = 10 * 1024 * 1024;
+
+void echo_text(svc_req *, SVCXPRT *x) {
+    char *s = nullptr;
+    if (!SVC_GETARGS(x, xdr_wrapstring, &s)) tq_svcerr_decode(x);
+    else tq_svc_sendreply(x, reinterpret_cast<xdrproc_t>(xdr_wrapstring), &s);
+    SVC_FREEARGS(x, xdr_wrapstring, &s);
+}
+
+// Reads one reply record whole from sock and joins its fragments.
+bool read_reply(int sock, Bytes &body) {
+    Bytes in;
+    uint8_t buf[65536];
+    body.clear();
+    size_t at = 0;
+    for (;;) {
+        while (in.size() >= at + 4 && in.size() >= at + 4 + (get32(in, at) & 0x7fffffffu)) {
+            uint32_t h = get32(in, at);
+            body.insert(body.end(), in.begin() + static_cast<long>(at + 4),
+                        in.begin() + static_cast<long>(at + 4 + (h & 0x7fffffffu)));
+            at += 4 + (h & 0x7fffffffu);
+            if (h & 0x80000000u) return at == in.size();
+        }
+        if (!wait_readable(sock, kReplyWaitMs)) return false;
+        ssize_t n = ::recv(sock, buf, sizeof buf, 0);
+        if (n <= 0) return false;
+        in.insert(in.end(), buf, buf + n);
+    }
+}
+
+// With host threads serving calls, a reply larger than the socket takes at
+// once is left queued by the host thread and sent on by the loop once the
+// thread is done; a second call on the connection is served after it.
+TEST(SvcConnection, ModeTwoReplyLeftQueuedIsSentByTheLoop) {
+    ModeTwo mode;
+    ASSERT_TRUE(mode.ok());
+    std::mutex m;
+    std::vector<std::thread> threads;
+    static std::vector<std::thread> *workers;
+    static std::mutex *workersLock;
+    workers = &threads;
+    workersLock = &m;
+    ServerThread server([](RPCState *, SVCXPRT *, SVCXPRT *tcp) {
+        tq_svc_reg(tcp, kProg, 2, [](svc_req *, SVCXPRT *x) {
+            std::lock_guard<std::mutex> hold(*workersLock);
+            workers->emplace_back([x] {
+                echo_text(nullptr, x);
+                slsvc_done(nullptr, x);
+            });
+        }, nullptr);
+    });
+    ASSERT_TRUE(server.running());
+    // A small receive buffer: the reply cannot leave in one send.
+    int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+    int small = 4096;
+    ::setsockopt(sock, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    ASSERT_EQ(connect_retrying(sock, loopback(server.tcpPort)), 0);
+    const size_t kLength = kLargeReply;
+    for (uint32_t xid : {61u, 62u}) {
+        Bytes call = TcpPeer::record(call_bytes(xid, kProg, 2, 1, string_arg(kLength, 'q')));
+        ASSERT_EQ(::send(sock, call.data(), call.size(), MSG_NOSIGNAL), static_cast<ssize_t>(call.size()));
+        Bytes body;
+        ASSERT_TRUE(read_reply(sock, body));
+        Reply r = parse_reply(body);
+        EXPECT_EQ(r.xid, xid);
+        EXPECT_TRUE(r.results == string_arg(kLength, 'q'));
+    }
+    ::close(sock);
+    {
+        std::lock_guard<std::mutex> hold(m);
+        for (auto &t : threads) t.join();
+    }
+    server.stop();
+}
+
+// A loop of the host's own over slpoll and slsvc_getreq_poll asks for no
+// POLLOUT: a reply the socket cannot take at once still reaches its caller
+// whole, a second one after it.
+TEST(SvcConnection, HostLoopSendsLargeRepliesWhole) {
+    std::promise<uint16_t> ready;
+    auto portKnown = ready.get_future();
+    std::atomic<bool> stop{false};
+    std::thread loop([&] {
+        RPCState *st = new_state();
+        SVCXPRT *tcp = slsvc_vc_create(st, open_bound(st, "@tcp"), 0, 0);
+        bool ok = tcp && tq_svc_reg(tcp, kProg, 2, echo_text, nullptr);
+        ready.set_value(ok ? port_of(tcp) : 0);
+        std::vector<pollfd> fds(1024);
+        while (ok && !stop.load()) {
+            int n = __rpc_select_to_poll(static_cast<int>(fds.size()), slsvc_fdset(st), fds.data());
+            int r = slpoll(st, fds.data(), n, 50);
+            if (r > 0) slsvc_getreq_poll(st, fds.data(), r);
+        }
+        slrpc_quit(st);
+    });
+    uint16_t port = portKnown.get();
+    ASSERT_NE(port, 0);
+    int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+    int small = 4096;
+    ::setsockopt(sock, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    ASSERT_EQ(connect_retrying(sock, loopback(port)), 0);
+    const size_t kLength = kLargeReply;
+    for (uint32_t xid : {51u, 52u}) {
+        Bytes call = TcpPeer::record(call_bytes(xid, kProg, 2, 1, string_arg(kLength, 'h')));
+        ASSERT_EQ(::send(sock, call.data(), call.size(), MSG_NOSIGNAL), static_cast<ssize_t>(call.size()));
+        Bytes body;
+        ASSERT_TRUE(read_reply(sock, body));
+        Reply r = parse_reply(body);
+        EXPECT_EQ(r.xid, xid);
+        EXPECT_TRUE(r.results == string_arg(kLength, 'h'));
+    }
+    ::close(sock);
+    stop.store(true);
+    loop.join();
 }
 
 TEST(SvcConnection, CreationChecksItsEndpoint) {

@@ -7,6 +7,7 @@
 #include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 
 #include "child_process.h"
 #include "hidden_symbol.h"
+#include "loopback.h"
 #include "tq/rpcstate.h"
 #include "tq/tli.h"
 
@@ -36,13 +38,11 @@ RPCState *new_state(int limit = -1) {
                                nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
-sockaddr_in loopback(uint16_t port = 0) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    return a;
-}
+using tqtest::loopback;
+
+// What a select-style caller asks for, and what slpoll reports as readable.
+constexpr short kAskRead = POLLIN | POLLPRI | POLLRDNORM | POLLRDBAND;
+constexpr short kReadable = POLLIN | POLLPRI | POLLRDNORM;
 
 uint16_t port_of(const netbuf &nb) {
     sockaddr_in a{};
@@ -121,7 +121,7 @@ protected:
     // A TCP server endpoint that listens (lazily, through one poll).
     int listening(sockaddr_in *addr) {
         int fd = bound("@tcp", addr);
-        pollfd p{fd, 0xC3, 0};
+        pollfd p{fd, kAskRead, 0};
         EXPECT_EQ(slpoll(s, &p, 1, 0), 0);
         return fd;
     }
@@ -247,7 +247,7 @@ TEST_F(Tli, ConnectionOverLoopback) {
     EXPECT_EQ(int_option(srvSock, SOL_SOCKET, SO_REUSEADDR), 1);
     EXPECT_EQ(slt_look(s, srv), T_DISCONNECT);  // not yet listening
 
-    pollfd p{srv, 0xC3, 0};
+    pollfd p{srv, kAskRead, 0};
     EXPECT_EQ(slpoll(s, &p, 1, 0), 0);  // starts listening, nothing pending
     EXPECT_EQ(slt_look(s, srv), 0);
 
@@ -281,7 +281,10 @@ TEST_F(Tli, ConnectionOverLoopback) {
     int conn = slt_open(s, "@tcp", 0, nullptr);
     ASSERT_EQ(slt_accept(s, srv, conn, call), 0);
     EXPECT_EQ(port_of(call->addr), port_of(nb));
-    EXPECT_EQ(slt_getstate(s, conn), T_IDLE);
+    // Both ends of the connection report it; the listener stays idle.
+    EXPECT_EQ(slt_getstate(s, conn), T_DATAXFER);
+    EXPECT_EQ(slt_getstate(s, cli), T_DATAXFER);
+    EXPECT_EQ(slt_getstate(s, srv), T_IDLE);
     EXPECT_EQ(int_option(slt_getsock(s, conn), SOL_SOCKET, SO_KEEPALIVE), 1);
     t_info info{};
     ASSERT_EQ(slt_getinfo(s, conn, &info), 0);
@@ -366,9 +369,9 @@ TEST_F(Tli, DatagramsOverLoopback) {
     EXPECT_EQ(slt_sndudata(s, a, out), static_cast<int>(sizeof payload));
     out->udata = {};
 
-    pollfd p{b, 0xC3, 0};
+    pollfd p{b, kAskRead, 0};
     ASSERT_EQ(slpoll(s, &p, 1, -1), 1);
-    EXPECT_EQ(p.revents, 0x43);
+    EXPECT_EQ(p.revents, kReadable);
     EXPECT_EQ(slt_look(s, a), 0);  // active once it sent
     EXPECT_EQ(slt_look(s, b), T_DISCONNECT);
 
@@ -472,29 +475,29 @@ TEST_F(Tli, PollResults) {
     const short kUntouched = 0x7777;
     {
         SCOPED_TRACE("mixed, waiting without limit");
-        pollfd p[] = {{unbound, 0, kUntouched}, {busy, 0xC3, 0}, {quiet, 0xC3, kUntouched},
-                      {999, 0xC3, kUntouched}};
+        pollfd p[] = {{unbound, 0, kUntouched}, {busy, kAskRead, 0}, {quiet, kAskRead, kUntouched},
+                      {999, kAskRead, kUntouched}};
         ASSERT_EQ(slpoll(s, p, 4, -1), 1);
         EXPECT_EQ(p[0].revents, kUntouched);  // no socket: passed over
-        EXPECT_EQ(p[1].revents, 0x43);
+        EXPECT_EQ(p[1].revents, kReadable);
         EXPECT_EQ(p[2].revents, 0);
         EXPECT_EQ(p[3].revents, kUntouched);
     }
     {
         SCOPED_TRACE("nothing ready: events left as they were");
-        pollfd p[] = {{quiet, 0xC3, kUntouched}};
+        pollfd p[] = {{quiet, kAskRead, kUntouched}};
         EXPECT_EQ(slpoll(s, p, 1, 0), 0);
         EXPECT_EQ(p[0].revents, kUntouched);
     }
     {
         SCOPED_TRACE("no descriptor with a socket: the timeout passes");
-        pollfd p[] = {{unbound, 0xC3, kUntouched}, {-1, 0, kUntouched}};
+        pollfd p[] = {{unbound, kAskRead, kUntouched}, {-1, 0, kUntouched}};
         EXPECT_EQ(slpoll(s, p, 2, 20), 0);
         EXPECT_EQ(slpoll(s, p, 0, 5), 0);
     }
     {
         SCOPED_TRACE("invalid arguments");
-        pollfd p[] = {{busy, 0xC3, 0}};
+        pollfd p[] = {{busy, kAskRead, 0}};
         EXPECT_EQ(slpoll(s, p, -1, 0), -1);
         EXPECT_EQ(slpoll(s, nullptr, 1, 0), -1);
         EXPECT_EQ(slpoll(s, p, 1, -2), -1);  // as select would with a negative time
@@ -508,9 +511,9 @@ TEST_F(Tli, PollReportsEndOfStreamAsReadable) {
     int conn = slt_open(s, "@tcp", 0, nullptr);
     ASSERT_EQ(slt_accept(s, srv, conn, nullptr), 0);
     slt_close(s, cli);
-    pollfd p{conn, 0xC3, 0};
+    pollfd p{conn, kAskRead, 0};
     EXPECT_EQ(slpoll(s, &p, 1, -1), 1);
-    EXPECT_EQ(p.revents, 0x43);
+    EXPECT_EQ(p.revents, kReadable);
 }
 
 // A socket marked as served by a host thread is passed over while this
@@ -532,21 +535,21 @@ TEST_F(Tli, PollSkipsServedDescriptorsInRunLoop) {
     ASSERT_NE(g, nullptr);
 
     g->inRunLoop = 1;
-    pollfd one{marked, 0xC3, 0x7777};
+    pollfd one{marked, kAskRead, 0x7777};
     EXPECT_EQ(slpoll(s, &one, 1, -1), 0);  // returns although the wait had no limit
     EXPECT_EQ(one.revents, 0x7777);
 
     u = socket(AF_INET, SOCK_DGRAM, 0);
     sendto(u, "y", 1, 0, reinterpret_cast<sockaddr *>(&otherAddr), sizeof otherAddr);
     close(u);
-    pollfd two[] = {{marked, 0xC3, 0x7777}, {other, 0xC3, 0}};
+    pollfd two[] = {{marked, kAskRead, 0x7777}, {other, kAskRead, 0}};
     EXPECT_EQ(slpoll(s, two, 2, -1), 1);
     EXPECT_EQ(two[0].revents, 0);
-    EXPECT_EQ(two[1].revents, 0x43);
+    EXPECT_EQ(two[1].revents, kReadable);
 
     g->inRunLoop = 0;  // outside the loop the mark does not matter
     EXPECT_EQ(slpoll(s, &one, 1, -1), 1);
-    EXPECT_EQ(one.revents, 0x43);
+    EXPECT_EQ(one.revents, kReadable);
     served[sock / 64] &= ~(uint64_t{1} << (sock % 64));
 }
 
@@ -710,7 +713,7 @@ TEST(TliTables, SelectSetToPoll) {
         ASSERT_EQ(n, static_cast<int>(c.want.size()));
         for (int i = 0; i < n; ++i) {
             EXPECT_EQ(out[i].fd, c.want[i]);
-            EXPECT_EQ(out[i].events, 0xC3);
+            EXPECT_EQ(out[i].events, kAskRead);
             EXPECT_EQ(out[i].revents, 0);
         }
     }
@@ -732,7 +735,7 @@ TEST(TliChild, DISABLED_ListenBacklog) {
     sockaddr_in got{};
     t_bind res{{sizeof got, 0, reinterpret_cast<char *>(&got)}, 0};
     ASSERT_EQ(slt_bind(s, fd, &req, &res), 0);
-    pollfd p{fd, 0xC3, 0};
+    pollfd p{fd, kAskRead, 0};
     ASSERT_EQ(slpoll(s, &p, 1, 0), 0);
     EXPECT_EQ(listen_backlog(ntohs(got.sin_port)), std::atoi(std::getenv("TQ_TEST_BACKLOG")));
     slrpc_quit(s);
@@ -792,9 +795,9 @@ TEST(TliChild, DISABLED_PollSocketNumbersBeyondTheSets) {
     sendto(u, "x", 1, 0, reinterpret_cast<sockaddr *>(&got), sizeof got);
     close(u);
     GetRPCGlobalsPtr()->inRunLoop = 1;  // the served set is consulted, never past its end
-    pollfd p{fd, 0xC3, 0};
+    pollfd p{fd, kAskRead, 0};
     EXPECT_EQ(slpoll(s, &p, 1, -1), 1);
-    EXPECT_EQ(p.revents, 0x43);
+    EXPECT_EQ(p.revents, kReadable);
     GetRPCGlobalsPtr()->inRunLoop = 0;
     slrpc_quit(s);
 }

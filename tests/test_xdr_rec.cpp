@@ -12,6 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include <sys/uio.h>
+
+#include "hidden_symbol.h"
 #include "oracle.h"
 #include "tq/xdr.h"
 #include "tq/xdr_rec.h"
@@ -230,6 +233,53 @@ TEST(XdrRec, LongRecordLeavesAsFragments) {
                            be32(0x80000000u | 58) + data.substr(192);
     EXPECT_EQ(r.conn.written(), expected);
     EXPECT_EQ(r.conn.writes.size(), 3u);
+}
+
+// The library's connection transports gather each record's fragments into
+// one write; this reaches that setting of the stream.
+using GatheredWrite = int (*)(void *, const iovec *, int);
+using SetGathered = bool (*)(XDR *, GatheredWrite);
+
+int gathered_write(void *handle, const iovec *pieces, int count) {
+    auto *c = static_cast<Conn *>(handle);
+    std::string one;
+    for (int i = 0; i < count; ++i) one.append(static_cast<const char *>(pieces[i].iov_base), pieces[i].iov_len);
+    c->writes.push_back(one);
+    return static_cast<int>(one.size());
+}
+
+// Gathered output writes the same bytes, with one write per record as long
+// as the stream may hold its fragments (sixteen, then the current one), and
+// the short records buffered before a long one leave with it. A full buffer
+// goes out as soon as it fills, so a record of exactly seventeen fragments
+// ends with an empty one in a write of its own, as without gathering.
+TEST(XdrRec, GatheredOutputWritesEachRecordOnce) {
+    auto set = reinterpret_cast<SetGathered>(tqtest::hidden_symbol(
+        reinterpret_cast<void *>(&slxdrrec_create), "_ZN2tq25xdrrec_set_gathered_writeEP3XDRPFiPvPK5ioveciE"));
+    if (!set) GTEST_SKIP() << "library without symbol table";
+    struct Case {
+        std::vector<size_t> sizes;  // records, each ended without sending at once
+        size_t writes;
+    };
+    // Fragments carry 96 bytes with a send size of 100.
+    const Case cases[] = {
+        {{0}, 1}, {{50}, 1}, {{96}, 1}, {{250}, 1}, {{96 * 16}, 1}, {{96 * 16 + 4}, 1},
+        {{96 * 17}, 2}, {{96 * 40}, 3}, {{8, 12, 500}, 1}, {{500, 8}, 2},
+    };
+    for (const Case &k : cases) {
+        Rec plain(100, 0), gathered(100, 0);
+        ASSERT_TRUE(set(&gathered.x, gathered_write));
+        for (size_t i = 0; i < k.sizes.size(); ++i) {
+            std::string data = pattern(k.sizes[i], static_cast<unsigned>(i));
+            for (Rec *r : {&plain, &gathered}) {
+                ASSERT_TRUE(r->put(data));
+                ASSERT_TRUE(xdrrec_endofrecord(&r->x, i + 1 == k.sizes.size()));
+            }
+        }
+        SCOPED_TRACE(k.sizes.back());
+        EXPECT_EQ(gathered.conn.written(), plain.conn.written());
+        EXPECT_EQ(gathered.conn.writes.size(), k.writes);
+    }
 }
 
 TEST(XdrRec, NearlyFullBufferIsSentAtEndOfRecord) {

@@ -19,14 +19,6 @@ struct Blob {
 
 bool_t xdr_blob(XDR *x, Blob *b) { return xdr_bytes(x, &b->data, &b->len, kMaxEcho); }
 
-sockaddr_in address(const char *host, unsigned port) {
-    sockaddr_in sin{};
-    sin.sin_family = AF_INET;
-    sin.sin_port = htons(static_cast<uint16_t>(port));
-    inet_pton(AF_INET, host, &sin.sin_addr);
-    return sin;
-}
-
 char g_args[kMaxEcho];
 
 void dispatch(svc_req *r, SVCXPRT *x) {
@@ -104,8 +96,4 @@ int run_client(const Args &a) {
 
 }  // namespace
 
-int main(int argc, char **argv) {
-    Args a;
-    if (!parse_args(argc, argv, a)) return 2;
-    return a.server ? serve() : run_client(a);
-}
+int main(int argc, char **argv) { return run_main(argc, argv, serve, run_client); }

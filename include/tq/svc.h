@@ -11,8 +11,8 @@
  * procedure decodes the arguments with SVC_GETARGS, does the work and answers
  * with tq_svc_sendreply or one of the error replies.
  *
- * In server mode 2 (rpc_control) the dispatch procedure may hand the request
- * to another thread. It is then given a transport that thread may use alone:
+ * When host threads serve calls (RPC_SVC_MT_USER, set with rpc_control) the
+ * dispatch procedure may hand the request to another thread. It is then given a transport that thread may use alone:
  * a private copy for a datagram transport, the connection itself (which the
  * loop leaves alone meanwhile) for a connection transport. That thread
  * answers on it, may read the request (also its credential) until then, and
@@ -63,10 +63,11 @@ struct xp_ops {
     int (*xp_freeargs)(SVCXPRT *xprt, xdrproc_t codec, void *args);
     /* Unregisters the transport, closes its descriptor, releases it. */
     void (*xp_destroy)(SVCXPRT *xprt);
-    /* Server mode 2: the transport to answer the request on; points the
-     * request at it. Null when it cannot be made. */
+    /* Host threads serving calls: the transport to answer the request on;
+     * points the request at it. Null when it cannot be made. */
     SVCXPRT *(*xp_dup)(struct svc_req *request, SVCXPRT *xprt);
-    /* Server mode 2: the host has finished with the request (slsvc_done). */
+    /* Host threads serving calls: the host has finished with the request
+     * (slsvc_done). */
     void (*xp_done)(SVCXPRT *xprt);
 };
 
@@ -180,7 +181,8 @@ TQ_API void slsvc_exit(RPCState *state) TQ_NOEXCEPT;
  * Returns the index reached. */
 TQ_API int slsvc_getreq_poll(RPCState *state, struct pollfd *fds, int ready) TQ_NOEXCEPT;
 /* Serves one descriptor: receives and dispatches calls until the transport
- * is idle (one call in server mode 2), destroying a transport that died.
+ * is idle (one call when host threads serve calls), destroying a transport
+ * that died.
  * A descriptor without transport is logged. */
 TQ_API void slsvc_getreq_common(RPCState *state, int fd) TQ_NOEXCEPT;
 /* Serves every descriptor of a ready set (TQ_FDSET_BITS bits, 64-bit words)
@@ -188,25 +190,27 @@ TQ_API void slsvc_getreq_common(RPCState *state, int fd) TQ_NOEXCEPT;
 TQ_API void slsvc_getreqset(RPCState *state, uint64_t *readySet) TQ_NOEXCEPT;
 /* As slsvc_getreqset for the descriptors 0 to 31 of a bit mask. */
 TQ_API void slsvc_getreq(RPCState *state, int readyMask) TQ_NOEXCEPT;
-/* Server mode 2: the host has finished the request it was given on xprt.
- * A datagram copy is released; a connection is watched again (one that died
- * meanwhile is shut down and destroyed by the loop). Nothing in mode 0.
+/* Host threads serving calls: the host has finished the request it was given
+ * on xprt. A datagram copy is released; a connection is watched again (one
+ * that died meanwhile is shut down and destroyed by the loop). Nothing under
+ * RPC_SVC_MT_NONE.
  * The first argument is not used. */
 TQ_API void slsvc_done(RPCState *unused, SVCXPRT *xprt) TQ_NOEXCEPT;
 
 /* --- Controls ------------------------------------------------------------------- */
 
-#define RPC_SVC_MTMODE_SET 1    /* value: int*, 0 or 2 */
+#define RPC_SVC_MTMODE_SET 1    /* value: int*, RPC_SVC_MT_NONE or RPC_SVC_MT_USER */
 #define RPC_SVC_MTMODE_GET 2    /* value: int*, receives the mode */
 #define RPC_SVC_FDSET_SIZE_SET 64 /* value: int*, 8 to 16384, once, before any TLI table */
 #define RPC_SVC_MT_NONE 0       /* normal server mode */
 #define RPC_SVC_MT_USER 2       /* host threads serve requests */
 
-/* Process-wide server controls: 1 sets the server mode (0 or 2; 2 also
- * forgets every connection marked as being served), 2 reads it, 64 sets
- * rpc_fd_setsize (clamped to 8..16384) once, before the first TLI table of
- * the process was made; 98 and 99 are accepted and do nothing. Returns 1 when
- * done, 0 when refused (also for a null value where one is needed). */
+/* Process-wide server controls: RPC_SVC_MTMODE_SET sets the threading mode
+ * (RPC_SVC_MT_USER also forgets every connection marked as being served),
+ * RPC_SVC_MTMODE_GET reads it, RPC_SVC_FDSET_SIZE_SET sets rpc_fd_setsize
+ * (clamped to 8..16384) once, before the first TLI table of the process was
+ * made; requests 98 and 99 are accepted and do nothing. Returns 1 when done,
+ * 0 when refused (also for a null value where one is needed). */
 TQ_API int rpc_control(int request, void *value) TQ_NOEXCEPT;
 
 /* --- Datagram transport ---------------------------------------------------------- */
@@ -238,9 +242,15 @@ TQ_API SVCXPRT *slsvc_vc_create(RPCState *state, int fd, unsigned int sendSize,
  * and a call is served only when its whole record has arrived, so that a slow
  * or silent client never holds up the others; a record may take at most
  * 35000 ms from its first byte and TQ_XDRREC_DEFAULT_MAX_RECORD bytes
- * (fragment headers included), or the connection is dropped. A reply that
- * cannot be sent within 35000 ms kills the connection. The transport owns fd.
- * Null on failure (logged). */
+ * (fragment headers included), or the connection is dropped. Under
+ * slsvc_run replies never block the loop either: what the socket does not
+ * take waits in the connection's output queue and is sent on as the socket
+ * drains (the loop waits for POLLOUT too). While more than four records of
+ * the send size wait, no further calls are read from the connection, and a
+ * queue that makes no progress for 35000 ms drops it. Under a loop of the
+ * host's own, a reply is sent whole before the call that sends it returns,
+ * waiting at most 35000 ms for the socket. The transport owns fd. Null on
+ * failure (logged). */
 TQ_API SVCXPRT *slsvc_fd_create(RPCState *state, int fd, unsigned int sendSize,
                                 unsigned int recvSize) TQ_NOEXCEPT;
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "tq/auth.h"
 #include "tq/rpc_msg.h"
 #include "tq/xdr.h"
@@ -17,13 +18,11 @@
 
 namespace {
 
+using fuzzsupport::check;
+
 int call_codec(XDR *x, void *p) { return xdr_callmsg(x, static_cast<rpc_msg *>(p)); }
 int reply_codec(XDR *x, void *p) { return xdr_replymsg(x, static_cast<rpc_msg *>(p)); }
 int u_int_codec(XDR *x, void *p) { return tq_xdr_u_int(x, static_cast<unsigned *>(p)); }
-
-void check(bool ok) {
-    if (!ok) std::abort();
-}
 
 void check_body(const opaque_auth &oa) { check(oa.oa_length <= MAX_AUTH_BYTES); }
 

@@ -14,12 +14,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../loopback.h"
+#include "fuzz_support.h"
 #include "tq/rpcstate.h"
 #include "tq/svc.h"
 #include "tq/tli.h"
 #include "tq/xdr.h"
 
 namespace {
+
+using fuzzsupport::new_state;
 
 constexpr uint32_t kProg = 0x20005AFE;
 
@@ -87,16 +91,7 @@ void dispatch(svc_req *r, SVCXPRT *x) {
     tq_svc_sendreply(x, reinterpret_cast<xdrproc_t>(tq_xdr_u_int), &out);
 }
 
-void *alloc_hook(size_t n, void *) { return n ? std::malloc(n) : nullptr; }
-void free_hook(void *p, void *) { std::free(p); }
-
-sockaddr_in loopback(uint16_t port) {
-    sockaddr_in sin{};
-    sin.sin_family = AF_INET;
-    sin.sin_port = htons(port);
-    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return sin;
-}
+using tqtest::loopback;
 
 int open_bound(RPCState *st, const char *device) {
     int fd = slt_open(st, device, 0, nullptr);
@@ -118,9 +113,7 @@ struct Server {
 Server &server() {
     static Server s = [] {
         Server v{};
-        TQRPCInit();
-        v.state = slrpc_init(nullptr, alloc_hook, free_hook, nullptr, nullptr, nullptr, nullptr,
-                             nullptr, nullptr, nullptr, nullptr);
+        v.state = new_state();
         v.udp = slsvc_dg_create(v.state, open_bound(v.state, "@udp"), 2048, 2048);
         v.tcp = slsvc_vc_create(v.state, open_bound(v.state, "@tcp"), 0, 0);
         if (!v.udp || !v.tcp) std::abort();
@@ -157,7 +150,8 @@ void as_datagram(Server &s, const uint8_t *data, size_t size) {
 void as_connection(Server &s, const uint8_t *data, size_t size) {
     int c = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in to = loopback(static_cast<uint16_t>(s.tcp->xp_port));
-    if (connect(c, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) std::abort();
+    // A time-out signal of the fuzzer may interrupt the connect.
+    if (tqtest::connect_retrying(c, to) != 0) std::abort();
     // The rendezvous accepts the connection into the lowest free descriptor.
     slsvc_getreq_common(s.state, s.tcp->xp_fd);
     int conn = -1;
