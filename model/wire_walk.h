@@ -92,19 +92,6 @@ static inline int tq_wire_reload(tq_wire *w, int ok)
  * TQ_WIRE_CALL(w, xdr_TqValueStruct(w->xdrs, &objp->value)). */
 #define TQ_WIRE_CALL(w, call) (tq_wire_sync(w), tq_wire_reload((w), (call)))
 
-static inline uint32_t tq_load_be32(const char *p)
-{
-    uint32_t v;
-    memcpy(&v, p, 4);
-    return __builtin_bswap32(v);
-}
-
-static inline void tq_store_be32(char *p, uint32_t v)
-{
-    v = __builtin_bswap32(v);
-    memcpy(p, &v, 4);
-}
-
 static inline uint64_t tq_round_up4(uint64_t n)
 {
     return (n + 3) & ~(uint64_t)3;
