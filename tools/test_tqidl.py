@@ -269,6 +269,49 @@ MESSAGES_WIRE = {
     "TqTimeOnly": i(0) + i(1234),
 }
 
+# Calls of a later generation: a first layout numbered 3, members inserted
+# in the middle from a layout on, texts whose kind follows the direction, a
+# union whose arms follow the tag at their own alignment, a type named apart
+# from its codec, one reply for two calls and a call that uses another's
+# requests.
+CALLS = MESSAGES.split("message TqGet Out")[0] + """
+struct TqTextString { opaque length:bytes<>; };
+struct TqDay { int a; int b; int c; unsigned int d; };
+union TqWhen switch (unsigned int kind) natural {
+case 0: void;
+case 1: int interval;
+case 2: TqDay day;
+};
+struct TqObject codec TqObject17 { string name<254>; unsigned int kind; };
+message TqDefine In layouts(3, 4, 8) {
+    control;
+    string name<31> | 8: string name<254>;
+    TqWhen when;
+    4: TqObject object;
+    text help;
+};
+message TqDefine Out layouts(3, 8) also TqRedefine {
+    control;
+    text help;
+    8: unsigned int added;
+    TqWhen when;
+    status;
+};
+message TqNameMask In layouts(first, 6) { control; string name<31>; unsigned int mask; };
+message TqRead In uses TqNameMask from 3;
+"""
+CALLS_WIRE = {
+    "TqDefine8In": i(8) + text(b"n" * 254) + u(2) + words(1, 2, 3, 4) + text(b"obj") + u(7) + text(b"help"),
+    "TqDefine3Out": i(3) + text(b"help") + u(1) + i(-300) + u(1) + u(2) + text(b"status"),
+    "TqDefine8Out": i(8) + text(b"") + u(5) + u(0) + u(0),
+    "TqObject17": text(b"") + u(3),
+}
+# The stated memory sizes of the union, and texts handed on terminated.
+CALLS_HAND = r"""
+typedef char when_is_20_bytes[sizeof(TqWhen) == 20 ? 1 : -1];
+typedef char object_is_its_codecs[sizeof(TqObject) == sizeof(TqObject17) ? 1 : -1];
+"""
+
 
 # ---------------------------------------------------------------- helpers
 
@@ -526,6 +569,16 @@ class Compiled(unittest.TestCase):
         self.assertEqual(self.run_case(prog, "TqNameOnly6In", MESSAGES_WIRE["TqNameMask6In"]).splitlines()[-2:],
                          ["4 bytes left", MESSAGES_WIRE["TqNameOnly6In"].hex()])
 
+    def test_calls_of_later_layouts(self):
+        prog = self.build({"t": CALLS}, hand=CALLS_HAND)
+        for name, wire in CALLS_WIRE.items():
+            with self.subTest(name):
+                self.round_trip(prog, name, wire)
+        # bounds by layout; a union refuses a kind it does not know
+        self.refused(prog, "TqDefine4In", i(4) + text(b"n" * 32) + u(0) + text(b"") + u(0) + text(b""))
+        self.refused(prog, "TqDefine8In", i(8) + text(b"n" * 255) + u(0) + text(b"") + u(0) + text(b""))
+        self.refused(prog, "TqDefine3Out", i(3) + text(b"") + u(3) + u(0))
+
     def test_files_that_use_each_others_types(self):
         prog = self.build({"a": "struct TqA { TqB b; TqC c; };", "b": "struct TqB { TqC c; string s<>; };",
                            "c": "struct TqC { int x; };"})
@@ -556,6 +609,34 @@ class Language(unittest.TestCase):
                          ["TqControlStruct6", "TqControlStruct11"])
         self.assertEqual(form("TqLaterOut")[1][1], "TqStatusList6")
         self.assertEqual(m.types["TqNameOnly6In"].memory, "TqNameMask6In")
+
+    def test_calls_of_later_layouts_expand_and_select_by_version(self):
+        m = model_of(CALLS)
+        form = lambda name: [(x.name, x.type, x.kind, x.bound) for x in m.types[name].members]
+        self.assertEqual(form("TqDefine3In")[1:], [("name", "string", "var", 31), ("when", "TqWhen", "one", None),
+                                                  ("help", "string", "var", None)])
+        self.assertEqual([x[0] for x in form("TqDefine4In")], ["control", "name", "when", "object", "help"])
+        self.assertEqual(form("TqDefine8In")[1][3], 254)
+        self.assertEqual(form("TqDefine3Out")[1], ("help", "TqTextString", "one", None))
+        self.assertEqual([x[0] for x in form("TqDefine8Out")], ["control", "help", "added", "when", "status"])
+        self.assertNotIn("TqDefineIn", m.types)
+        stem, _, decls = m.files[0]
+        header = emit_header(m, stem, decls)
+        self.assertIn("typedef TqObject17 TqObject;", header)
+        self.assertIn("int xdr_TqObject17(XDR *xdrs, TqObject17 *objp);", header)
+        self.assertNotIn("xdr_TqObject(", header)
+        when = header[header.index("typedef struct TqWhen {"):]
+        self.assertIn("    } u;", when[:when.index("} TqWhen;")])
+        self.assertNotIn("TqObject", [d.name for d in m.all_types()])
+        self.assertIn("struct TqObject17 {", emit_rpcgen(m))
+        rows = {(c, d, lo, hi): n for c, d, lo, hi, n in m.layout_table()}
+        self.assertEqual({k: v for k, v in rows.items() if k[0] in ("TqDefine", "TqRedefine", "TqRead")}, {
+            ("TqDefine", "In", 3, 3): "TqDefine3In", ("TqDefine", "In", 4, 7): "TqDefine4In",
+            ("TqDefine", "In", 8, 17): "TqDefine8In",
+            ("TqDefine", "Out", 3, 7): "TqDefine3Out", ("TqDefine", "Out", 8, 17): "TqDefine8Out",
+            ("TqRedefine", "Out", 3, 7): "TqDefine3Out", ("TqRedefine", "Out", 8, 17): "TqDefine8Out",
+            ("TqRead", "In", 3, 5): "TqNameMaskIn", ("TqRead", "In", 6, 17): "TqNameMask6In"})
+        self.assertIn('LAYOUT("TqRedefine", "Out", 8, 17, "TqDefine8Out"),', emit_message_codecs(m))
 
     def test_files_are_ordered_after_the_files_they_use(self):
         m = model_of_files({"a": "struct A { B b; C c; };", "b": "struct B { C c; };",
@@ -708,6 +789,11 @@ class Checks(unittest.TestCase):
             ("struct E { int a; }; typedef E L<> as TqIdList;", "not a list of the same memory type"),
             ("typedef opaque A[4]; typedef opaque B[5]; typedef A LA<>; typedef B LB<> as LA;",
              "not a list of the same memory type"),
+            ("message TqA Out uses TqNone from 3;", "which has no Out messages"),
+            ("message TqA In layouts(6) { control; }; message TqB In layouts(first) { control; };"
+             " message TqA In uses TqB;", "two messages for one protocol version"),
+            ("message TqA In layouts(6) { control; text t<>; };", "a text member is written text NAME"),
+            ("extern struct TqA codec TqA2 { int a; };", "has a generated codec"),
         ]
         for text, words in cases:
             with self.subTest(text=text):

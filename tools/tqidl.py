@@ -34,6 +34,12 @@ The language (see idl/base.x and idl/value.x for examples):
                                          whose elements have the same
                                          memory type (character arrays of
                                          one size are one memory type)
+  struct NAME codec CODEC { ... };       the C type NAME (also CODEC) whose
+                                         codec is xdr_CODEC, the name it has
+                                         on the wire and in the tables
+  union NAME switch (...) natural { };   the arms follow the tag at their
+                                         own alignment, not at the next
+                                         8-byte boundary
   message ...                            request and reply layouts of a
                                          call, below
   struct NAME layouts(...) { ... };      (also union) every layout of a
@@ -98,6 +104,14 @@ reply (Out), each a struct with the codec xdr_<name>:
   (same direction), whose members must begin with this one's: the layout
   codes a prefix of the shared structure. Message codecs fail on a null
   stream or object.
+
+  "text NAME" is a text whose kind follows the direction: an unbounded
+  string in a request, a counted text (TqTextString) in a reply.
+  "layouts(...) also CALL2" makes the layouts the messages of CALL2 too (one
+  reply of two calls); "message CALL DIR uses OTHER [from N];" gives a call
+  the messages of another call's family (a generic message) from protocol
+  version N on. Both feed the table of layouts by call, direction and
+  protocol version (fuzz/message_codecs.c), the version rule as data.
 
 Struct and union families. One declaration gives every layout of a
 structure, in the same notation as messages (without control and status):

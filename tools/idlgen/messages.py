@@ -35,6 +35,7 @@ class MessageFamily:
         self.layouts = []
         self.rows = []             # "control", "status" or [(since or None, Member or None)]
         self.held = None           # call whose layouts hold this one's in memory
+        self.calls = [call]        # the calls whose messages these are
 
     def name_of(self, layout):
         if layout.name:
@@ -82,6 +83,18 @@ def member_rows(rows):
             for row in rows if not isinstance(row, str)]
 
 
+def by_direction(m, direction):
+    """A member of kind text: an unbounded string in a request, a counted
+    text (TqTextString) in a reply."""
+    if m.type != "text":
+        return m
+    if m.kind != "one":
+        raise IdlError(f"{m.name}: a text member is written text NAME")
+    if direction == "In":
+        return Member("string", m.name, "var")
+    return Member("TqTextString", m.name, "one")
+
+
 def expand_message(family):
     """One struct declaration per layout of the message."""
     check_layouts(family, member_rows(family.rows))
@@ -97,7 +110,7 @@ def expand_message(family):
             else:
                 chosen = chosen_form(row, layout.version)
                 if chosen is not ABSENT and chosen is not None:
-                    d.members.append(chosen)
+                    d.members.append(by_direction(chosen, family.direction))
         names = [n for m in d.members for n in (m.name, m.lenname) if n]
         twice = sorted({n for n in names if names.count(n) > 1})
         if twice:
