@@ -637,6 +637,13 @@ class Language(unittest.TestCase):
             ("TqRedefine", "Out", 3, 7): "TqDefine3Out", ("TqRedefine", "Out", 8, 17): "TqDefine8Out",
             ("TqRead", "In", 3, 5): "TqNameMaskIn", ("TqRead", "In", 6, 17): "TqNameMask6In"})
         self.assertIn('LAYOUT("TqRedefine", "Out", 8, 17, "TqDefine8Out"),', emit_message_codecs(m))
+        # a union whose arms own nothing has nothing to release, whatever its
+        # tag: free mode passes over it and goes on to the members after it
+        self.assertTrue(m.owns_nothing(idlgen.model.Member("TqWhen", "", "one")))
+        codecs = emit_codecs(m, stem, decls)
+        self.assertNotIn("tq_free_TqWhen", codecs)
+        free = codecs[codecs.index("int tq_free_TqDefine3In("):]
+        self.assertNotIn("when", free[:free.index("\n}\n")])
 
     def test_files_are_ordered_after_the_files_they_use(self):
         m = model_of_files({"a": "struct A { B b; C c; };", "b": "struct B { C c; };",

@@ -142,8 +142,12 @@ class Model:
         if m.type in SCALARS or m.type in ("opaque", "string"):
             return True
         d = self.types.get(self.wire_name(m.type))
-        if d is None or d.extern or d.name in seen or d.what == "union":
+        if d is None or d.extern or d.name in seen:
             return False
+        if d.what == "union":
+            # whatever its tag, even one it does not know: free mode passes
+            # over a union whose arms own nothing
+            return all(self.owns_nothing(a, seen + (d.name,)) for a in d.used_members())
         return all(x.interface or (not x.memory and self.owns_nothing(x, seen + (d.name,)))
                    for x in d.members)
 
