@@ -424,14 +424,16 @@ TEST(Messages, DeepQualifiersAreRefusedAndReleased) {
 // bytes or allocating more than they justify, and what it decoded is
 // released by free mode (the sanitizer build checks for leaks).
 TEST(Messages, EveryLayoutSurvivesTruncatedAndHostileInput) {
-    ASSERT_EQ(tq_message_codec_count, 144u);
+    ASSERT_EQ(tq_message_codec_count, 272u);
     for (size_t i = 0; i < tq_message_codec_count; ++i) {
         const tq_message_codec &mc = tq_message_codecs[i];
         SCOPED_TRACE(mc.name);
         const TqFillType *t = fill_type(mc.name);
         ASSERT_NE(t, nullptr);
         ASSERT_EQ(t->size, mc.size);
-        expect_truncations_fail(*t, 7000 + i, 4);
+        // Workflow actions have no tag 0: free mode may refuse an element
+        // that decoding never reached, after releasing all it decoded.
+        expect_truncations_fail(*t, 7000 + i, 4, true);
 
         TqFill fill(9000 + i);
         void *obj = std::calloc(1, t->size);
