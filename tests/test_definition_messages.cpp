@@ -13,6 +13,7 @@
 
 #include "codec_check.h"
 #include "message_fixture.h"
+#include "tq/field.h"
 
 namespace {
 
@@ -39,6 +40,12 @@ static_assert(std::is_same_v<decltype(TqGetField15Out::limits), TqFieldLimitStru
 static_assert(std::is_same_v<decltype(TqSetField16In::limits), TqFieldLimitStruct15>);   // layout 14 held as 15
 static_assert(sizeof(TqPermissionStruct) == 8);
 static_assert(sizeof(TqViewSchema12::tableName) == 2048 && sizeof(TqViewSchema8::tableName) == 256);
+// The field definition record: the newest reply's members, texts as owned texts.
+static_assert(std::is_same_v<decltype(TQFieldInfoStruct::limits), decltype(TqGetField16Out::limits)>);
+static_assert(std::is_same_v<decltype(TQFieldInfoStruct::mapping), decltype(TqGetField16Out::mapping)>);
+static_assert(std::is_same_v<decltype(TQFieldInfoStruct::displayList), TQDisplayInstanceList>);
+static_assert(std::is_same_v<decltype(TQFieldInfoStruct::helpText), char *>);
+static_assert(sizeof(TQFieldInfoStruct::owner) == 255);
 static_assert(std::is_same_v<TQTask, TqTaskStruct> && std::is_same_v<TQCompoundSchema, TqCompoundSchema12>);
 
 const char kScript[] = "definition_messages.py";
