@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 extern "C" {
@@ -56,21 +57,19 @@ template <class Run> Trace record(Run run) {
     run();
     g_recording = false;
     Trace t;
-    std::vector<void *> live;
+    std::unordered_map<void *, uint32_t> live;   // block -> its allocation
     for (size_t i = 0; i < g_eventCount; ++i) {
         const Event &e = g_events[i];
         if (e.allocated) {
+            live[e.block] = static_cast<uint32_t>(t.sizes.size());
             t.sizes.push_back(e.size);
             t.bytes += e.size;
-            live.push_back(e.block);
             continue;
         }
-        for (size_t k = live.size(); k-- > 0;) {
-            if (live[k] == e.block) {
-                t.frees.push_back(static_cast<uint32_t>(k));
-                live[k] = nullptr;
-                break;
-            }
+        auto found = live.find(e.block);
+        if (found != live.end()) {
+            t.frees.push_back(found->second);
+            live.erase(found);
         }
     }
     return t;
