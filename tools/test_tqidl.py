@@ -256,6 +256,20 @@ message TqNameMask In layouts(first, 6) { control; string name<31>; unsigned int
 message TqNameOnly In layouts(first, 6) { control; string name<31>; } as TqNameMask;
 message TqTime In layouts(first named TqTimeOnly, 2) { control; int changedSince; };
 message TqLater Out layouts(first at 6, 11) { control; status; };
+message TqMove In layouts(first, 2, 4) {
+    control;
+    unsigned int mask | 4: void;
+    string name<31> | 2: void | 4: string name<31>;
+    4: unsigned int mask;
+    int option | 4: unsigned int option;
+};
+message TqMany Out layouts(first at 6) {
+    control;
+    parallel TqIdList ids;
+    parallel TqIdList more;
+    status;
+    parallel TqIdList after;
+};
 """
 ID = bytes(range(16))
 MESSAGES_WIRE = {
@@ -267,6 +281,16 @@ MESSAGES_WIRE = {
     "TqNameOnly6In": i(6) + text(b"name"),
     "TqNameMask6In": i(6) + text(b"name") + u(5),
     "TqTimeOnly": i(0) + i(1234),
+    "TqMoveIn": i(1) + u(5) + text(b"nm") + i(-1),
+    "TqMove2In": i(2) + u(5) + i(-1),
+    "TqMove4In": i(2) + text(b"nm") + u(5) + u(0xFFFFFFFF),
+    "TqManyOut": i(6) + u(2) + ID + ID + u(2) + ID + ID + u(0) + u(2) + ID + ID,
+}
+# Lists of one element per object: a list that is neither as long as the
+# first nor empty is refused, before or after the status list.
+MESSAGES_REFUSED = {
+    "shorter": i(6) + u(2) + ID + ID + u(1) + ID + u(0) + u(0),
+    "longer after the status": i(6) + u(1) + ID + u(0) + u(0) + u(2) + ID + ID,
 }
 
 # Calls of a later generation: a first layout numbered 3, members inserted
@@ -339,6 +363,7 @@ HARNESS = r"""
 #include <string.h>
 
 #include "tq/gen/all.h"
+#include "tq/xdr_rec.h"
 
 struct entry { const char *name; size_t size; xdrproc_t codec; };
 static const struct entry types[] = {
@@ -360,6 +385,75 @@ static int release(const struct entry *t, void *obj)
     memset(&x, 0, sizeof x);
     x.mode = XDR_FREE;
     return t->codec(&x, obj);
+}
+
+/* A record stream over memory: what it writes, and the bytes it reads. */
+static char sent[1 << 16];
+static unsigned sentLength;
+static const char *arriving;
+static unsigned arrivingLength, arrived;
+
+static int put(void *handle, char *bytes, int count)
+{
+    (void)handle;
+    if (sentLength + (unsigned)count > sizeof sent)
+        return -1;
+    memcpy(sent + sentLength, bytes, (size_t)count);
+    sentLength += (unsigned)count;
+    return count;
+}
+
+static int get(void *handle, char *bytes, int count)
+{
+    unsigned left = arrivingLength - arrived;
+    (void)handle;
+    if (left == 0)
+        return -1;
+    if ((unsigned)count > left)
+        count = (int)left;
+    memcpy(bytes, arriving + arrived, (size_t)count);
+    arrived += (unsigned)count;
+    return count;
+}
+
+/* The same value through a record stream (the walks' path through the
+ * operations table): encoded to the same bytes, and those bytes decoded
+ * back to a value that encodes the same again. */
+static void through_records(const struct entry *t, void *obj, const char *wire, unsigned len)
+{
+    XDR r;
+    char *framed = malloc(len + 4);
+    char *out = malloc(len + 64);
+    void *back = calloc(1, t->size);
+    sentLength = 0;
+    slxdrrec_create(NULL, &r, 0, 0, NULL, get, put);
+    r.mode = XDR_ENCODE;
+    if (!t->codec(&r, obj) || !xdrrec_endofrecord(&r, 1) || sentLength != len + 4 || memcmp(sent + 4, wire, len) != 0)
+        printf("record encoding differs\n");
+    r.ops->destroy(&r);
+    framed[0] = (char)(0x80 | (len >> 24));
+    framed[1] = (char)(len >> 16);
+    framed[2] = (char)(len >> 8);
+    framed[3] = (char)len;
+    memcpy(framed + 4, wire, len);
+    arriving = framed;
+    arrivingLength = len + 4;
+    arrived = 0;
+    slxdrrec_create(NULL, &r, 0, 0, NULL, get, put);
+    r.mode = XDR_DECODE;
+    if (!xdrrec_skiprecord(&r) || !t->codec(&r, back)) {
+        printf("record decoding failed\n");
+    } else {
+        XDR x;
+        slxdrmem_create(NULL, &x, out, len + 64, XDR_ENCODE);
+        if (!t->codec(&x, back) || len + 64 - (unsigned)x.bytesLeft != len || memcmp(out, wire, len) != 0)
+            printf("record decoding differs\n");
+    }
+    r.ops->destroy(&r);
+    release(t, back);
+    free(back);
+    free(out);
+    free(framed);
 }
 
 /* argv: type name, wire hex. Prints the re-encoded hex, or why not. */
@@ -409,6 +503,8 @@ int main(int argc, char **argv)
         for (unsigned k = 0; k < n; ++k)
             printf("%02x", (unsigned char)out[k]);
         printf("\n");
+        if (n == len && memcmp(out, wire, len) == 0)
+            through_records(t, obj, wire, len);
     }
     if (!release(t, obj))
         printf("free failed\n");
@@ -568,6 +664,10 @@ class Compiled(unittest.TestCase):
         self.refused(prog, "TqFind4In", i(4) + text(b"s" * 32) + u(0) + u(0) + u(0))
         self.assertEqual(self.run_case(prog, "TqNameOnly6In", MESSAGES_WIRE["TqNameMask6In"]).splitlines()[-2:],
                          ["4 bytes left", MESSAGES_WIRE["TqNameOnly6In"].hex()])
+        for what, wire in MESSAGES_REFUSED.items():
+            with self.subTest(what):
+                self.refused(prog, "TqManyOut", wire)
+        self.round_trip(prog, "TqManyOut", i(6) + u(1) + ID + u(0) + u(0) + u(0))   # empty: not asked for
 
     def test_calls_of_later_layouts(self):
         prog = self.build({"t": CALLS}, hand=CALLS_HAND)
@@ -609,6 +709,12 @@ class Language(unittest.TestCase):
                          ["TqControlStruct6", "TqControlStruct11"])
         self.assertEqual(form("TqLaterOut")[1][1], "TqStatusList6")
         self.assertEqual(m.types["TqNameOnly6In"].memory, "TqNameMask6In")
+        # a member that moves at a layout, one whose signedness changes
+        self.assertEqual([x[0] for x in form("TqMoveIn")], ["control", "mask", "name", "option"])
+        self.assertEqual([x[0] for x in form("TqMove2In")], ["control", "mask", "option"])
+        self.assertEqual([x[0] for x in form("TqMove4In")], ["control", "name", "mask", "option"])
+        self.assertEqual([form(n)[-1][1] for n in ("TqMove2In", "TqMove4In")], ["int", "unsigned int"])
+        self.assertEqual([x.parallel for x in m.types["TqManyOut"].members], [False, True, True, False, True])
 
     def test_calls_of_later_layouts_expand_and_select_by_version(self):
         m = model_of(CALLS)

@@ -16,6 +16,7 @@ from one type of a recursive group to another.
 """
 
 from .cnames import GENERATED, addr, bound_text
+from .lexer import IdlError
 from .syntax import SCALARS, Member, is_interface_name, list_member, typedef_as_list
 
 # The inline primitive of each scalar: tq_enc_<name>, tq_dec_<name>.
@@ -69,6 +70,15 @@ class Walks:
         if self.scalar(t) or t in ("opaque", "string"):
             return False
         return not self.model.owns_nothing(Member(t, "", "one"))
+
+    def plain(self, t):
+        """Whether decoding a value of type t writes every byte of it: a
+        scalar or fixed bytes (its list block need not be zeroed)."""
+        if self.scalar(t):
+            return True
+        d = self.decl(t)
+        return (d is not None and d.what == "typedef" and not d.extern and d.members[0].kind == "fixed"
+                and d.members[0].type == "opaque")
 
     def counted(self, holder, t):
         """Whether decoding a pointer or list from holder to t counts a level
@@ -181,7 +191,9 @@ class Walks:
         if kind == "enc":
             head = [f"if (!tq_enc_list(w, &{lenref}, {ref}, {bound}, sizeof(*{ref})))", "    return 0;"]
         else:
-            head = [f"if (!tq_dec_list(w, &{lenref}, (void **)&{ref}, {bound}, sizeof(*{ref})))", "    return 0;"]
+            plain = 1 if self.plain(t) else 0
+            head = [f"if (!tq_dec_list(w, &{lenref}, (void **)&{ref}, {bound}, sizeof(*{ref}), {plain}))",
+                    "    return 0;"]
         if kind == "dec" and self.counted(holder, t):
             return head + [f"if ({ref} != NULL) {{", "    if (!tq_nest_in(&tq_depth))", "        return 0;",
                            "    ok = 1;", f"    for (i = 0; ok && i < {lenref}; ++i)",
@@ -200,7 +212,7 @@ class Walks:
         if d.what == "struct":
             out = []
             for m in d.members:
-                if m.interface:         # the codec leaves it as it is
+                if m.interface:         # held in memory, left alone by the codec
                     continue
                 ref = f"objp->{m.name}"
                 lenref = f"objp->{m.lenname}" if m.lenname else None
@@ -237,9 +249,31 @@ class Walks:
     def member_owns(self, m):
         return not self.model.owns_nothing(m)
 
+    def parallel_check(self, d):
+        """Lists of a message with one element per object asked for: each
+        holds as many elements as the first, or none (a result not asked
+        for); a message whose lists disagree is refused."""
+        lists = [m for m in d.members if m.parallel]
+        for m in lists:
+            t = self.model.types.get(self.model.wire_name(m.type))
+            if m.kind != "one" or t is None or t.what != "typedef" or not typedef_as_list(t):
+                raise IdlError(f"{d.path}:{d.line}: {d.name}: parallel member {m.name} is not a list")
+        if len(lists) < 2:
+            return []
+        first = f"objp->{lists[0].name}.count"
+        out = []
+        for m in lists[1:]:
+            n = f"objp->{m.name}.count"
+            out += [f"if ({n} != {first} && {n} != 0)", "    return 0;"]
+        return out
+
     def walk(self, kind, d):
         """The function of one walk of declaration d."""
         body = self.body(kind, d)
+        if kind == "enc" and d.what == "struct":
+            body = self.parallel_check(d) + body
+        elif kind == "dec" and d.what == "struct":
+            body = body + self.parallel_check(d)
         text = "\n".join(body)
         locals_ = []
         if "for (i = " in text:
