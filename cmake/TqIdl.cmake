@@ -31,6 +31,7 @@ function(tq_idl_generate prefix)
   set(outputs ${sources} ${walks} ${headers} ${tests}
     ${out}/oracle/tq_wire.x ${out}/oracle/oracle_table.c
     ${out}/test/fill_table.cpp ${out}/test/fill_decls.h ${out}/include/tq/gen/all.h
+    ${out}/test/message_layouts.c ${out}/test/message_layouts.h
     ${out}/fuzz/message_codecs.c ${out}/fuzz/message_codecs.h
     ${out}/fuzz/type_codecs.c ${out}/fuzz/type_codecs.h)
   add_custom_command(OUTPUT ${stamp}
@@ -42,7 +43,7 @@ function(tq_idl_generate prefix)
   add_custom_target(tq_idl DEPENDS ${stamp})
   set(${prefix}_SOURCES ${sources} PARENT_SCOPE)
   set(${prefix}_HEADERS ${headers} ${out}/include/tq/gen/all.h PARENT_SCOPE)
-  set(${prefix}_TEST_SOURCES ${tests} ${out}/test/fill_table.cpp PARENT_SCOPE)
+  set(${prefix}_TEST_SOURCES ${tests} ${out}/test/fill_table.cpp ${out}/test/message_layouts.c PARENT_SCOPE)
   set(${prefix}_RPCGEN_X ${out}/oracle/tq_wire.x PARENT_SCOPE)
   set(${prefix}_ORACLE_TABLE ${out}/oracle/oracle_table.c PARENT_SCOPE)
   set(${prefix}_MESSAGE_CODECS ${out}/fuzz/message_codecs.c PARENT_SCOPE)

@@ -19,6 +19,7 @@
 
 #include "codec_check.h"
 #include "message_codecs.h"
+#include "message_layouts.h"
 
 namespace {
 

@@ -26,6 +26,7 @@ import idlgen  # noqa: E402
 from idlgen.emit_codecs import emit_codecs  # noqa: E402
 from idlgen.emit_fill import emit_fill  # noqa: E402
 from idlgen.emit_header import emit_header  # noqa: E402
+from idlgen.emit_layouts import emit_message_layouts  # noqa: E402
 from idlgen.emit_rpcgen import emit_rpcgen  # noqa: E402
 from idlgen.emit_tables import emit_message_codecs  # noqa: E402
 
@@ -742,7 +743,7 @@ class Language(unittest.TestCase):
             ("TqDefine", "Out", 3, 7): "TqDefine3Out", ("TqDefine", "Out", 8, 17): "TqDefine8Out",
             ("TqRedefine", "Out", 3, 7): "TqDefine3Out", ("TqRedefine", "Out", 8, 17): "TqDefine8Out",
             ("TqRead", "In", 3, 5): "TqNameMaskIn", ("TqRead", "In", 6, 17): "TqNameMask6In"})
-        self.assertIn('LAYOUT("TqRedefine", "Out", 8, 17, "TqDefine8Out"),', emit_message_codecs(m))
+        self.assertIn('LAYOUT("TqRedefine", "Out", 8, 17, "TqDefine8Out"),', emit_message_layouts(m))
         # a union whose arms own nothing has nothing to release, whatever its
         # tag: free mode passes over it and goes on to the members after it
         self.assertTrue(m.owns_nothing(idlgen.model.Member("TqWhen", "", "one")))

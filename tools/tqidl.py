@@ -10,6 +10,8 @@ from that one description:
   oracle/oracle_table.c      type table of the rpcgen oracle program
   test/<stem>_fill.cpp       random-value fillers for the round-trip tests
   test/fill_table.cpp        their table
+  test/message_layouts.[ch]  the message layout of each call and direction
+                             by protocol version
   fuzz/message_codecs.[ch]   the codecs of every message layout, then of
                              every other type, by name
 
@@ -118,7 +120,7 @@ reply (Out), each a struct with the codec xdr_<name>:
   reply of two calls); "message CALL DIR uses OTHER [from N];" gives a call
   the messages of another call's family (a generic message) from protocol
   version N on. Both feed the table of layouts by call, direction and
-  protocol version (fuzz/message_codecs.c), the version rule as data.
+  protocol version (test/message_layouts.c), the version rule as data.
 
 Struct and union families. One declaration gives every layout of a
 structure, in the same notation as messages (without control and status):

@@ -16,13 +16,7 @@ def emit_message_codecs(model):
     messages = [d for d in types if d.message]
     for d in messages + [d for d in types if not d.message]:
         out.append(f'    {{"{d.name}", sizeof({d.name}), (xdrproc_t)xdr_{d.name}}},')
-    out += ["    {NULL, 0, NULL}", "};", ""]
-    out += ["/* call, direction, lowest and highest protocol version, layout */",
-            "#define LAYOUT(call, direction, low, high, name) {call, direction, low, high, name}",
-            "const struct tq_message_layout tq_message_layouts[] = {"]
-    for call, direction, low, high, name in model.layout_table():
-        out.append(f'    LAYOUT("{call}", "{direction}", {low}, {high}, "{name}"),')
-    out += ["    {NULL, NULL, 0, 0, NULL}", "};",
+    out += ["    {NULL, 0, NULL}", "};",
             f"const size_t tq_message_codec_count = {len(messages)};",
             "const size_t tq_codec_count = sizeof tq_message_codecs / sizeof tq_message_codecs[0] - 1;",
             ""]
@@ -49,17 +43,6 @@ struct tq_message_codec {{
 extern const struct tq_message_codec tq_message_codecs[];
 extern const size_t tq_message_codec_count;
 extern const size_t tq_codec_count;
-
-/* The version rule as data: the message layout of each call and direction
- * (In a request, Out a reply) for the protocol versions low to high; a
- * version no row covers has no message. Ends with a row of nulls. */
-struct tq_message_layout {{
-    const char *call;
-    const char *direction;
-    int low, high;
-    const char *name;
-}};
-extern const struct tq_message_layout tq_message_layouts[];
 
 TQ_END_DECLS
 

@@ -6,6 +6,7 @@ import os
 from .emit_codecs import emit_codecs, emit_walk_header
 from .emit_fill import emit_fill, emit_fill_decls, emit_fill_table
 from .emit_header import emit_all_header, emit_header
+from .emit_layouts import MESSAGE_LAYOUTS_H, emit_message_layouts
 from .emit_oracle import emit_oracle_table
 from .emit_rpcgen import emit_rpcgen
 from .emit_tables import MESSAGE_CODECS_H, TYPE_CODECS_H, emit_message_codecs, emit_type_codecs
@@ -41,6 +42,8 @@ def outputs(model):
     out["test/fill_table.cpp"] = emit_fill_table(model)
     out["oracle/tq_wire.x"] = emit_rpcgen(model)
     out["oracle/oracle_table.c"] = emit_oracle_table(model)
+    out["test/message_layouts.h"] = MESSAGE_LAYOUTS_H
+    out["test/message_layouts.c"] = emit_message_layouts(model)
     out["fuzz/message_codecs.h"] = MESSAGE_CODECS_H
     out["fuzz/message_codecs.c"] = emit_message_codecs(model)
     out["fuzz/type_codecs.h"] = TYPE_CODECS_H
