@@ -12,16 +12,18 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
-#include <map>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 #include "codec_check.h"
 #include "message_codecs.h"
+#include "message_fixture.h"
 #include "message_layouts.h"
 
 namespace {
+
+using namespace msgfix;
 
 // Memory forms fixed by the layouts.
 static_assert(sizeof(TqEscalationTmStruct) == 20, "the member follows the kind directly");
@@ -38,15 +40,7 @@ static_assert(std::is_same_v<decltype(TqGetActiveLink3Out::displays), TqDisplayL
 
 const Bytes &golden(const std::string &name) { return golden_case("workflow_messages.py", name); }
 
-char *text(const char *s) { return const_cast<char *>(s); }
-template <size_t N> void put(char (&array)[N], const char *s) {
-    std::memset(array, 0, N);
-    std::memcpy(array, s, std::min(std::strlen(s), N));
-}
 TqTextString counted(const char *s) { return {static_cast<unsigned>(std::strlen(s)), text(s)}; }
-
-TQStatusStruct kStatus[] = {{2, 9905, text("Failed"), text("TQIGetActiveLink")}, {0, 8, text("Note"), nullptr}};
-TQStatusList two_entries() { return {2, kStatus}; }
 
 TqEscalationTmStruct every300() {
     TqEscalationTmStruct t{};
@@ -81,15 +75,8 @@ template <class M> void al_common(M &m) {
     m.fieldId = 536870913;
 }
 
-// Message cases built on zero-filled blocks from static parts (nothing of
-// theirs is released).
-struct Case {
-    const char *name;
-    xdrproc_t codec;
-    size_t size;
-    std::function<void(void *)> build;
-};
-template <class M, class F> Case make(const char *name, int (*codec)(XDR *, M *), F build) {
+// A case of a type without a control block.
+template <class M, class F> Case plain(const char *name, int (*codec)(XDR *, M *), F build) {
     return {name, reinterpret_cast<xdrproc_t>(codec), sizeof(M), [build](void *p) { build(*static_cast<M *>(p)); }};
 }
 
@@ -119,10 +106,10 @@ std::vector<Case> cases() {
     put(owners255[0], "Admin"), put(lcb255[0], "Bob"), put(trail255[0], "Trail"), put(alName[0], "AL");
     kTimes[0] = {}, kTimes[1] = every300(), kTimes[2] = day();
     return {
-        make("escalation_time0", xdr_TqEscalationTmStruct, [](auto &m) { m.kind = 0; }),
-        make("escalation_time1", xdr_TqEscalationTmStruct, [](auto &m) { m = every300(); }),
-        make("escalation_time2", xdr_TqEscalationTmStruct, [](auto &m) { m = day(); }),
-        make("escalation_times3", xdr_TqEscalationTmList, [](auto &m) { m = {3, kTimes}; }),
+        plain("escalation_time0", xdr_TqEscalationTmStruct, [](auto &m) { m.kind = 0; }),
+        plain("escalation_time1", xdr_TqEscalationTmStruct, [](auto &m) { m = every300(); }),
+        plain("escalation_time2", xdr_TqEscalationTmStruct, [](auto &m) { m = day(); }),
+        plain("escalation_times3", xdr_TqEscalationTmList, [](auto &m) { m = {3, kTimes}; }),
         make("get_escalation6", xdr_TqGetEscalation6Out, [](auto &m) {
             m.time = every300();
             put(m.schema, "Tickets");
@@ -308,22 +295,6 @@ const Case &case_named(const char *name) {
     return all.front();
 }
 
-// Decodes wire into a new block of c; free mode releases it at the end.
-struct Decoding {
-    Decoding(const Case &c, const Bytes &wire) : codec(c.codec), block(std::calloc(1, c.size)) {
-        Decoded d = decode_with(codec, wire, block);
-        ok = d.ok && d.left == 0;
-    }
-    ~Decoding() {
-        EXPECT_TRUE(slxdr_free(nullptr, codec, block));
-        std::free(block);
-    }
-    template <class M> M &as() { return *static_cast<M *>(block); }
-    xdrproc_t codec;
-    void *block;
-    bool ok = false;
-};
-
 Bytes encoded(const Case &c, const std::function<void(void *)> &change, bool &ok) {
     void *m = std::calloc(1, c.size);
     c.build(m);
@@ -361,7 +332,7 @@ TEST(WorkflowMessages, DecodedFormsOfMovedAndChangedMembers) {
         EXPECT_STREQ(r.trailingName, "");
         EXPECT_EQ(r.optionWord, 3u);
         ASSERT_EQ(r.status.count, 2u);
-        EXPECT_STREQ(r.status.items[0].appendedText, "TQIGetActiveLink");
+        EXPECT_STREQ(r.status.items[0].appendedText, "TQIGetEntry");
     }
     {
         // A decoded time of kind 0 leaves the member as it was.
@@ -583,7 +554,10 @@ TEST(WorkflowMessages, UnknownEscalationTimesInEveryMode) {
     // In a message: the name before it is decoded (and released), the rest
     // never read.
     Bytes wire = golden("set_escalation15_null");
-    const size_t kindAt = 100 + 8 + 4 + 4;     // control, name "E1", mask, empty new name
+    TqControlStruct12 control{};
+    set_control(control);
+    Bytes head = encode_with(reinterpret_cast<xdrproc_t>(xdr_TqControlStruct12), &control, ok);
+    const size_t kindAt = head.size() + 8 + 4 + 4;     // control, name "E1", mask, empty new name
     ASSERT_EQ(wire[kindAt + 3], 1);
     wire[kindAt + 3] = 3;
     Decoding d(case_named("set_escalation15_null"), wire);
@@ -591,28 +565,12 @@ TEST(WorkflowMessages, UnknownEscalationTimesInEveryMode) {
     EXPECT_STREQ(d.as<TqSetEscalation15In>().name, "E1");
 }
 
-// A query `depth` conditions deep in an escalation request.
-Bytes deep_escalation(unsigned depth) {
-    TqCreateEscalation15In m{};
-    TqQualifierStruct8 *at = &m.query;
-    for (unsigned i = 0; i < depth; ++i) {
-        at->operation = 3;
-        at->u.notQual = static_cast<TqQualifierStruct8 *>(std::calloc(1, sizeof(TqQualifierStruct8)));
-        at = at->u.notQual;
-    }
-    bool ok = false;
-    Bytes wire = encode_with(reinterpret_cast<xdrproc_t>(xdr_TqCreateEscalation15In), &m, ok);
-    EXPECT_TRUE(ok);
-    slxdr_free(nullptr, reinterpret_cast<xdrproc_t>(xdr_TqCreateEscalation15In), &m);
-    return wire;
-}
-
+// Queries nested past the decoding limit are refused, and what was decoded
+// is released.
 TEST(WorkflowMessages, DeepQueriesAreRefusedAndReleased) {
-    Case request = make("deep", xdr_TqCreateEscalation15In, [](auto &) {});
-    Decoding fine(request, deep_escalation(100));
-    EXPECT_TRUE(fine.ok);
-    Decoding deep(request, deep_escalation(TQ_XDR_MAX_NESTING + 100));
-    EXPECT_FALSE(deep.ok);
+    const xdrproc_t codec = reinterpret_cast<xdrproc_t>(xdr_TqCreateEscalation15In);
+    expect_decoded_within(codec, sizeof(TqCreateEscalation15In), golden("deep_escalation100"), true);
+    expect_decoded_within(codec, sizeof(TqCreateEscalation15In), golden("deep_escalation20000"), false);
 }
 
 // The layout each call and direction uses for peers of versions 1 to 17:

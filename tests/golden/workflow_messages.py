@@ -5,33 +5,18 @@ layouts, change kind or follow the status list, and the escalation time in
 each of its kinds.
 
 Prints one case per line, tab-separated: case name, wire hex. The C++ tests
-(test_workflow_messages.cpp) build the same cases by name, with zero-filled
-control blocks.
+(test_workflow_messages.cpp) build the same cases by name. Control blocks
+and status lists are those of messages.py.
 """
 import sys
 
 sys.dont_write_bytecode = True
 from xdrwire import u, i, string, fopaque, emit  # noqa: E402
-
-# Zero-filled control blocks by layout: fixed names and counters of zero,
-# empty texts and lists.
-CONTROL_BYTES = {1: 88, 2: 100, 6: 140, 11: 184, 12: 100}
-
-
-def control(layout):
-    return b"\0" * CONTROL_BYTES[layout]
+from messages import control, pre6, v6, STATUS  # noqa: E402
 
 
 def lst(*items):
     return u(len(items)) + b"".join(items)
-
-
-def pre6(entries):
-    return u(len(entries)) + b"".join(u(t) + i(n) + string(s) for t, n, s, _ in entries)
-
-
-def v6(entries):
-    return u(len(entries)) + b"".join(u(t) + i(n) + string(s) + string(a) for t, n, s, a in entries)
 
 
 def name31(s):
@@ -42,7 +27,6 @@ def name255(s):
     return fopaque(s, 255)
 
 
-STATUS = [(2, 9905, b"Failed", b"TQIGetActiveLink"), (0, 8, b"Note", b"")]
 NO_QUERY = u(0)
 NO_ACTIONS = lst()
 TIME_NEVER = u(0)
@@ -55,6 +39,13 @@ AL_DISPLAY = u(1) + name31(b"Label") + i(-1) + i(2) + u(3)
 DISPLAY = name31(b"Label") + name31(b"") + u(1) + u(2) + u(3) + u(4) + u(5) + i(-6) + i(7)
 IDS = lst(u(5))
 FIELD1, FIELD2 = u(536870913), u(7)
+
+def deep(depth):
+    """A create-escalation request whose query is depth nested negations."""
+    query = (u(3) + u(1)) * depth + u(0)
+    return control(12) + string(b"") + TIME_NEVER + u(0) + u(0) + query + NO_ACTIONS + NO_ACTIONS \
+        + string(b"") * 3 + lst() + string(b"") * 2
+
 
 cases = {
     "escalation_time0": TIME_NEVER,
@@ -137,6 +128,10 @@ cases = {
     "create_overlay_from_object17": control(12) + string(b"Form") + u(1) + string(b"") + u(0)
     + string(b"Form") + u(2) + string(b"Other") + u(42) + string(b""),
     "create_overlay17_out": control(12) + string(b"Form__o") + u(77) + v6(STATUS),
+    # queries nested 100 and 20000 conditions deep
+    "deep_escalation100": deep(100),
+    "deep_escalation20000": deep(20000),
 }
 
-emit(cases)
+if __name__ == "__main__":
+    emit(cases)
