@@ -95,14 +95,14 @@ def member_rows(rows):
             for row in rows if not isinstance(row, str)]
 
 
-def by_direction(m, direction):
+def by_direction(m, family):
     """A member of kind text: an unbounded string in a request, a counted
     text (TqTextString) in a reply."""
     if m.type != "text":
         return m
     if m.kind != "one":
-        raise IdlError(f"{m.name}: a text member is written text NAME")
-    if direction == "In":
+        raise family.error(f"{m.name}: a text member is written text NAME")
+    if family.direction == "In":
         return Member("string", m.name, "var")
     return Member("TqTextString", m.name, "one")
 
@@ -130,7 +130,7 @@ def expand_message(family):
             else:
                 chosen = chosen_form(row, layout.version)
                 if chosen is not ABSENT and chosen is not None:
-                    d.members.append(by_direction(chosen, family.direction))
+                    d.members.append(by_direction(chosen, family))
         check_names_once(family, d)
         decls.append(d)
     return decls
