@@ -565,6 +565,16 @@ TEST(WorkflowMessages, UnknownEscalationTimesInEveryMode) {
     EXPECT_STREQ(d.as<TqSetEscalation15In>().name, "E1");
 }
 
+// The lists of a multiple-object reply hold one element per object, or none.
+TEST(WorkflowMessages, MultipleRepliesRefuseListsOfDisagreeingLength) {
+    const Case &c = case_named("get_multiple_escalations15");
+    bool ok = false;
+    encoded(c, [](void *m) { static_cast<TqGetMultipleEscalations15Out *>(m)->times.count = 2; }, ok);
+    EXPECT_FALSE(ok);
+    encoded(c, [](void *m) { static_cast<TqGetMultipleEscalations15Out *>(m)->times = {0, nullptr}; }, ok);
+    EXPECT_TRUE(ok);
+}
+
 // Queries nested past the decoding limit are refused, and what was decoded
 // is released.
 TEST(WorkflowMessages, DeepQueriesAreRefusedAndReleased) {
