@@ -87,11 +87,24 @@ class Parser:
             d = Decl("struct", self.ident(), self.path, line)
             if self.peek()[1] == "layouts":
                 return self.family(d, hand)
+            alias = None
+            if self.peek()[1] == "codec":
+                # the type keeps its name; its codec (and wire name) is CODEC
+                self.next()
+                alias = Decl("typedef", d.name, self.path, line)
+                alias.alias = True
+                d.name = self.ident()
+                alias.members = [Member(d.name, alias.name, "one")]
             self.expect("{")
             while self.peek()[1] != "}":
                 d.members.append(self.member())
                 self.expect(";")
             self.expect("}")
+            if alias is not None:
+                self.expect(";")
+                if hand:
+                    self.error("a type named apart from its codec has a generated codec")
+                return [d, alias]
         elif kw == "union":
             self.next()
             d = Decl("union", self.ident(), self.path, line)
@@ -99,6 +112,9 @@ class Parser:
             self.expect("(")
             d.tag = self.member()
             self.expect(")")
+            if self.peek()[1] == "natural":
+                self.next()
+                d.natural = True
             if self.peek()[1] == "layouts":
                 return self.family(d, hand)
             self.expect("{")
@@ -144,11 +160,23 @@ class Parser:
         if family.direction not in ("In", "Out"):
             self.i -= 1
             self.error("a message is In (a request) or Out (a reply)")
+        if self.peek()[1] == "uses":
+            return self.use(family)
         family.layouts = self.layouts(held=False)
+        while self.peek()[1] == "also":
+            self.next()
+            family.calls.append(self.ident())
         self.expect("{")
         while self.peek()[1] != "}":
             if self.peek()[1] in ("control", "status") and self.peek(1)[1] == ";":
                 family.rows.append(self.next()[1])
+            elif self.peek()[1] == "parallel":
+                self.next()
+                row = self.forms()
+                for _, m in row:
+                    if m is not None:
+                        m.parallel = True
+                family.rows.append(row)
             else:
                 family.rows.append(self.forms())
             self.expect(";")
@@ -158,6 +186,21 @@ class Parser:
             family.held = self.ident()
         self.expect(";")
         return expand_message(family)
+
+    def use(self, family):
+        """message CALL DIR uses FAMILY [from N]: the call's messages of that
+        direction are the layouts of another call's family (a generic
+        message), from the call's first protocol version N on."""
+        self.expect("uses")
+        d = Decl("call", family.call, self.path, family.line)
+        other = self.ident()
+        first = 1
+        if self.peek()[1] == "from":
+            self.next()
+            first = self.number()
+        self.expect(";")
+        d.use = (family.call, family.direction, other, first)
+        return d
 
     def layouts(self, held):
         """layouts(first [at N] [named NAME], N, ...); with held, a layout may

@@ -33,6 +33,7 @@ class Member:
         self.guarded = guarded
         self.memory = False        # held in memory only, not sent
         self.interface = False     # in memory only, never touched by a codec
+        self.parallel = False      # message list of one element per object asked for
 
 
 class Decl:
@@ -51,6 +52,9 @@ class Decl:
         self.value = None          # const
         self.message = None        # message layout: (MessageFamily, Layout)
         self.layout = None         # struct family layout: (StructFamily, Layout)
+        self.natural = False       # union: arms follow the tag at their own alignment
+        self.alias = False         # typedef: another C name of a type, no codec
+        self.use = None            # call: (call, direction, family, first version)
 
     def used_members(self):
         """Every member whose type this declaration uses: struct members,
@@ -66,8 +70,9 @@ class Decl:
 
 
 def is_interface_name(d):
-    """A typedef naming a type of the interface layout: a C name only."""
-    return d.what == "typedef" and d.name.startswith("TQ") and d.members[0].kind == "one"
+    """A typedef naming a type of the interface layout, or another C name of
+    a type whose codec has its own name: a C name only."""
+    return d.what == "typedef" and (d.name.startswith("TQ") or d.alias) and d.members[0].kind == "one"
 
 
 def typedef_as_list(d):
