@@ -3,7 +3,7 @@ changed, so that the build recompiles only what an IDL edit affects."""
 
 import os
 
-from .emit_codecs import emit_codecs
+from .emit_codecs import emit_codecs, emit_walk_header
 from .emit_fill import emit_fill, emit_fill_decls, emit_fill_table
 from .emit_header import emit_all_header, emit_header
 from .emit_oracle import emit_oracle_table
@@ -34,6 +34,7 @@ def outputs(model):
     for stem, _, decls in model.files:
         out[f"include/tq/gen/{stem}.h"] = emit_header(model, stem, decls)
         out[f"src/{stem}_xdr.c"] = emit_codecs(model, stem, decls)
+        out[f"src/{stem}_walk.h"] = emit_walk_header(model, stem, decls)
         out[f"test/{stem}_fill.cpp"] = emit_fill(model, stem, decls)
     out["include/tq/gen/all.h"] = emit_all_header(model)
     out["test/fill_decls.h"] = emit_fill_decls(model)
