@@ -424,14 +424,18 @@ TEST(Messages, DeepQualifiersAreRefusedAndReleased) {
 // bytes or allocating more than they justify, and what it decoded is
 // released by free mode (the sanitizer build checks for leaks).
 TEST(Messages, EveryLayoutSurvivesTruncatedAndHostileInput) {
-    ASSERT_EQ(tq_message_codec_count, 144u);
+    ASSERT_EQ(tq_message_codec_count, 417u);
     for (size_t i = 0; i < tq_message_codec_count; ++i) {
         const tq_message_codec &mc = tq_message_codecs[i];
         SCOPED_TRACE(mc.name);
         const TqFillType *t = fill_type(mc.name);
         ASSERT_NE(t, nullptr);
         ASSERT_EQ(t->size, mc.size);
-        expect_truncations_fail(*t, 7000 + i, 4);
+        // Free mode of a prefix may stop at a member not yet decoded whose
+        // zero tag its union refuses (filter actions, field details,
+        // enumerations): nothing from there on was decoded, and the
+        // sanitizer build checks that nothing leaks.
+        expect_truncations_fail(*t, 7000 + i, 4, true);
 
         TqFill fill(9000 + i);
         void *obj = std::calloc(1, t->size);

@@ -256,6 +256,20 @@ message TqNameMask In layouts(first, 6) { control; string name<31>; unsigned int
 message TqNameOnly In layouts(first, 6) { control; string name<31>; } as TqNameMask;
 message TqTime In layouts(first named TqTimeOnly, 2) { control; int changedSince; };
 message TqLater Out layouts(first at 6, 11) { control; status; };
+message TqMove In layouts(first, 2, 4) {
+    control;
+    unsigned int mask | 4: void;
+    string name<31> | 2: void | 4: string name<31>;
+    4: unsigned int mask;
+    int option | 4: unsigned int option;
+};
+message TqMany Out layouts(first at 6) {
+    control;
+    parallel TqIdList ids;
+    parallel TqIdList more;
+    status;
+    parallel TqIdList after;
+};
 """
 ID = bytes(range(16))
 MESSAGES_WIRE = {
@@ -267,6 +281,16 @@ MESSAGES_WIRE = {
     "TqNameOnly6In": i(6) + text(b"name"),
     "TqNameMask6In": i(6) + text(b"name") + u(5),
     "TqTimeOnly": i(0) + i(1234),
+    "TqMoveIn": i(1) + u(5) + text(b"nm") + i(-1),
+    "TqMove2In": i(2) + u(5) + i(-1),
+    "TqMove4In": i(2) + text(b"nm") + u(5) + u(0xFFFFFFFF),
+    "TqManyOut": i(6) + u(2) + ID + ID + u(2) + ID + ID + u(0) + u(2) + ID + ID,
+}
+# Lists of one element per object: a list that is neither as long as the
+# first nor empty is refused, before or after the status list.
+MESSAGES_REFUSED = {
+    "shorter": i(6) + u(2) + ID + ID + u(1) + ID + u(0) + u(0),
+    "longer after the status": i(6) + u(1) + ID + u(0) + u(0) + u(2) + ID + ID,
 }
 
 
@@ -525,6 +549,10 @@ class Compiled(unittest.TestCase):
         self.refused(prog, "TqFind4In", i(4) + text(b"s" * 32) + u(0) + u(0) + u(0))
         self.assertEqual(self.run_case(prog, "TqNameOnly6In", MESSAGES_WIRE["TqNameMask6In"]).splitlines()[-2:],
                          ["4 bytes left", MESSAGES_WIRE["TqNameOnly6In"].hex()])
+        for what, wire in MESSAGES_REFUSED.items():
+            with self.subTest(what):
+                self.refused(prog, "TqManyOut", wire)
+        self.round_trip(prog, "TqManyOut", i(6) + u(1) + ID + u(0) + u(0) + u(0))   # empty: not asked for
 
     def test_files_that_use_each_others_types(self):
         prog = self.build({"a": "struct TqA { TqB b; TqC c; };", "b": "struct TqB { TqC c; string s<>; };",
@@ -556,6 +584,12 @@ class Language(unittest.TestCase):
                          ["TqControlStruct6", "TqControlStruct11"])
         self.assertEqual(form("TqLaterOut")[1][1], "TqStatusList6")
         self.assertEqual(m.types["TqNameOnly6In"].memory, "TqNameMask6In")
+        # a member that moves at a layout, one whose signedness changes
+        self.assertEqual([x[0] for x in form("TqMoveIn")], ["control", "mask", "name", "option"])
+        self.assertEqual([x[0] for x in form("TqMove2In")], ["control", "mask", "option"])
+        self.assertEqual([x[0] for x in form("TqMove4In")], ["control", "name", "mask", "option"])
+        self.assertEqual([form(n)[-1][1] for n in ("TqMove2In", "TqMove4In")], ["int", "unsigned int"])
+        self.assertEqual([x.parallel for x in m.types["TqManyOut"].members], [False, True, True, False, True])
 
     def test_files_are_ordered_after_the_files_they_use(self):
         m = model_of_files({"a": "struct A { B b; C c; };", "b": "struct B { C c; };",

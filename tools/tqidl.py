@@ -84,6 +84,13 @@ reply (Out), each a struct with the codec xdr_<name>:
       status;                                the status list of the layout
   } as OTHER;                                optional, below
 
+  A member may stand at two places whose layouts do not overlap (a member
+  that moves at a layout), and a form may change only its signedness.
+  "parallel" before a row marks a list of one element per object asked for:
+  every such list of a layout holds as many elements as the first, or none
+  (a result not asked for); a message whose lists disagree is refused in
+  encode and decode mode.
+
   Layout N is named <call>N<direction> (TqGetEntry4In); "first" is the
   call's first layout, named without a number (TqGetEntryIn), which follows
   the rules of protocol version 1 unless "first at N" says otherwise;

@@ -16,6 +16,7 @@ from one type of a recursive group to another.
 """
 
 from .cnames import GENERATED, addr, bound_text
+from .lexer import IdlError
 from .syntax import SCALARS, Member, is_interface_name, list_member, typedef_as_list
 
 # The inline primitive of each scalar: tq_enc_<name>, tq_dec_<name>.
@@ -200,7 +201,7 @@ class Walks:
         if d.what == "struct":
             out = []
             for m in d.members:
-                if m.interface:         # the codec leaves it as it is
+                if m.interface:         # held in memory, left alone by the codec
                     continue
                 ref = f"objp->{m.name}"
                 lenref = f"objp->{m.lenname}" if m.lenname else None
@@ -237,9 +238,31 @@ class Walks:
     def member_owns(self, m):
         return not self.model.owns_nothing(m)
 
+    def parallel_check(self, d):
+        """Lists of a message with one element per object asked for: each
+        holds as many elements as the first, or none (a result not asked
+        for); a message whose lists disagree is refused."""
+        lists = [m for m in d.members if m.parallel]
+        for m in lists:
+            t = self.model.types.get(self.model.wire_name(m.type))
+            if m.kind != "one" or t is None or t.what != "typedef" or not typedef_as_list(t):
+                raise IdlError(f"{d.path}:{d.line}: {d.name}: parallel member {m.name} is not a list")
+        if len(lists) < 2:
+            return []
+        first = f"objp->{lists[0].name}.count"
+        out = []
+        for m in lists[1:]:
+            n = f"objp->{m.name}.count"
+            out += [f"if ({n} != {first} && {n} != 0)", "    return 0;"]
+        return out
+
     def walk(self, kind, d):
         """The function of one walk of declaration d."""
         body = self.body(kind, d)
+        if kind == "enc" and d.what == "struct":
+            body = self.parallel_check(d) + body
+        elif kind == "dec" and d.what == "struct":
+            body = body + self.parallel_check(d)
         text = "\n".join(body)
         locals_ = []
         if "for (i = " in text:

@@ -52,7 +52,12 @@ def emit_fill(model, stem, decls):
             else:
                 body += fill_code(m, "*objp", model)
         elif d.what == "struct":
+            first = None                # lists of one element per object
             for m in (m for m in d.members if not m.memory and not m.interface):
+                if m.parallel and first is None:
+                    first = f"objp->{m.name}.count"
+                elif m.parallel:        # as many elements, or none now and then
+                    body.append(f"f.next_count(f.pick(5) ? {first} : 0);")
                 body += fill_code(m, f"objp->{m.name}", model,
                                   f"objp->{m.lenname}" if m.lenname else None)
         elif d.what == "union":

@@ -149,6 +149,13 @@ class Parser:
         while self.peek()[1] != "}":
             if self.peek()[1] in ("control", "status") and self.peek(1)[1] == ";":
                 family.rows.append(self.next()[1])
+            elif self.peek()[1] == "parallel":
+                self.next()
+                row = self.forms()
+                for _, m in row:
+                    if m is not None:
+                        m.parallel = True
+                family.rows.append(row)
             else:
                 family.rows.append(self.forms())
             self.expect(";")

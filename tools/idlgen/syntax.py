@@ -33,6 +33,7 @@ class Member:
         self.guarded = guarded
         self.memory = False        # held in memory only, not sent
         self.interface = False     # in memory only, never touched by a codec
+        self.parallel = False      # message list of one element per object asked for
 
 
 class Decl:
