@@ -494,6 +494,16 @@ class Compiled(unittest.TestCase):
         self.refused(prog, "TqPairList", words(4) + (u(1) + text(b"")) * 4)
         self.refused(prog, "TqIdList", words(0x40000000))
 
+    def test_unsigned_long_is_one_unit(self):
+        body = "struct TqULong { unsigned long n; int after; };"
+        m = model_of(body)
+        stem, _, decls = m.files[0]
+        self.assertIn("unsigned long n;", emit_header(m, stem, decls))
+        prog = self.build({"ulong": body})
+        # Zero-extended coming in, the low 32 bits going out.
+        self.round_trip(prog, "TqULong", u(0xFFFFFFFF) + i(-1))
+        self.refused(prog, "TqULong", u(7))
+
     def test_unions_take_the_arm_of_their_tag(self):
         prog = self.build({"t": UNION})
         self.round_trip(prog, "TqUnions", UNION_WIRE)

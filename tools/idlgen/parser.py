@@ -250,7 +250,7 @@ class Parser:
         first = self.ident()
         if first == "unsigned":
             nxt = self.peek()[1]
-            if nxt in ("int", "char", "short", "hyper"):
+            if nxt in ("int", "char", "short", "hyper", "long"):
                 self.next()
                 return "unsigned " + nxt
             return "unsigned"
