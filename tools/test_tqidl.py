@@ -630,6 +630,17 @@ class Language(unittest.TestCase):
         self.assertNotIn("note", emit_rpcgen(m))
 
 
+    def test_memory_structs_have_no_codec(self):
+        m = model_of("struct TqRow { int a; };\n"
+                     "memory struct TqReply { TqRow *rows; unsigned int count; };")
+        stem, _, decls = m.files[0]
+        header = emit_header(m, stem, decls)
+        self.assertIn("TqRow *rows;", header)
+        self.assertNotIn("xdr_TqReply", header)
+        self.assertIn("xdr_TqRow", header)
+        self.assertNotIn("TqReply", emit_codecs(m, stem, decls) + emit_fill(m, stem, decls) + emit_rpcgen(m))
+        self.assertEqual([d.name for d in m.all_types()], ["TqRow"])
+
     def test_families_expand_to_one_declaration_per_layout(self):
         m = model_of(FAMILY)
         members = lambda name: [(x.name, x.type) for x in m.types[name].members]
@@ -708,6 +719,8 @@ class Checks(unittest.TestCase):
             ("struct A { L *l; }; typedef int L<>;", "before its declaration"),
             ("struct C { int x; int y; }; struct A { B *b; }; struct B { int x; } as C;",
              "its holder C is not"),
+            ("memory union U switch (unsigned int t) { case 1: int a; };", "expected a declaration"),
+            ("memory struct S { int a; } as S;", "a plain struct"),
         ]
         for text, words in cases:
             with self.subTest(text=text):

@@ -35,7 +35,7 @@ HAND_WALKS = {"TqValueStruct"}
 
 def has_codec(d):
     """Whether a declaration has a generated codec."""
-    return d.what != "const" and not d.extern and not is_interface_name(d)
+    return d.what != "const" and not d.extern and not is_interface_name(d) and not d.memory_only
 
 
 class Walks:

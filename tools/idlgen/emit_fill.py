@@ -41,7 +41,7 @@ def emit_fill(model, stem, decls):
     out = [f"// {GENERATED} from idl/{stem}.x; do not edit.",
            "#include <type_traits>", "", '#include "tq_fill.h"', ""]
     for d in decls:
-        if d.what == "const" or is_interface_name(d) or d.handfill:
+        if d.what == "const" or is_interface_name(d) or d.handfill or d.memory_only:
             continue
         out.append(f"void tqfill_{d.name}(TqFill &f, {d.name} *objp)")
         out.append("{")

@@ -69,7 +69,10 @@ def emit_header(model, stem, decls):
                     out += c_member(a, "        ")
                 out.append("    } u __attribute__((aligned(8)));")
             out.append(closing)
-        out.append(f"TQ_API int xdr_{d.name}(XDR *xdrs, {d.name} *objp);")
+        if d.memory_only:
+            out.append(f"/* {d.name} is held in memory only: it has no codec. */")
+        else:
+            out.append(f"TQ_API int xdr_{d.name}(XDR *xdrs, {d.name} *objp);")
         out.append("")
     out += ["TQ_END_DECLS", "", "#endif", ""]
     return "\n".join(out)

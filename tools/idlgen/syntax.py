@@ -45,6 +45,7 @@ class Decl:
         self.path = path
         self.line = line
         self.extern = False        # codec written by hand
+        self.memory_only = False   # held in memory only: no codec, never sent
         self.handfill = False      # random filler written by hand
         self.memory = None         # held in memory as this other type
         self.members = []          # struct members; typedef: [body]
