@@ -504,6 +504,15 @@ class Compiled(unittest.TestCase):
         self.round_trip(prog, "TqULong", u(0xFFFFFFFF) + i(-1))
         self.refused(prog, "TqULong", u(7))
 
+    def test_an_optional_character_decodes_as_a_terminated_text(self):
+        body = "struct TqOneChar { char *c; int after; };"
+        m = model_of(body)
+        stem, _, decls = m.files[0]
+        self.assertIn("tq_dec_optional(w, (void **)&objp->c, 2, &present)", emit_codecs(m, stem, decls))
+        prog = self.build({"onechar": body})
+        self.round_trip(prog, "TqOneChar", u(1) + i(ord("x")) + i(5))
+        self.round_trip(prog, "TqOneChar", u(0) + i(5))
+
     def test_unions_take_the_arm_of_their_tag(self):
         prog = self.build({"t": UNION})
         self.round_trip(prog, "TqUnions", UNION_WIRE)

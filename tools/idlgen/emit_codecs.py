@@ -145,7 +145,10 @@ class Walks:
                 return [f"free({ref});", f"{ref} = NULL;"]
             return [f"if ({ref} != NULL) {{", f"    ok = {e};", f"    free({ref});", f"    {ref} = NULL;",
                     "    if (!ok)", "        return 0;", "}"]
-        out = [f"if (!tq_dec_optional(w, (void **)&{ref}, sizeof(*{ref}), &present))", "    return 0;"]
+        # An optional character is handed on as a C text: it decodes into two
+        # zero-filled bytes, the character and its terminator.
+        size = "2" if self.scalar(t) in ("char", "unsigned char") else f"sizeof(*{ref})"
+        out = [f"if (!tq_dec_optional(w, (void **)&{ref}, {size}, &present))", "    return 0;"]
         if self.counted(holder, t):
             return out + ["if (present) {", "    if (!tq_nest_in(&tq_depth))", "        return 0;",
                           f"    ok = {self.expr('dec', t, f'*{ref}')};", "    tq_nest_out(&tq_depth);",
