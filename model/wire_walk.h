@@ -294,9 +294,12 @@ static inline int tq_dec_bytes(tq_wire *__restrict w, char **data, unsigned int 
     if (n == 0 || n > maximum || tq_round_up4(n) > w->left - 4)
         return TQ_WIRE_CALL(w, Tq_xdr_bytes(w->xdrs, data, length, maximum));
     if (*data == NULL) {
-        *data = (char *)malloc(n);
+        /* Counted texts are handed on as C texts: a terminator follows the
+         * bytes (it is not counted). */
+        *data = (char *)malloc((size_t)n + 1);
         if (*data == NULL)
             return TQ_WIRE_CALL(w, Tq_xdr_bytes(w->xdrs, data, length, maximum));
+        (*data)[n] = 0;
     }
     *length = n;
     memcpy(*data, w->pos + 4, n);
