@@ -7,6 +7,10 @@
 #define LEN(T, list) (list).count
 #define VAL(T, list) (list).items
 #define VALUE_U(value) (value).u
+#define UNION_U(T, value) (value).u
+#define SET_BYTES(record, member, s) \
+    ((record).member##Length = static_cast<unsigned>((s).size()), (record).member = msgbench::dup(s))
+#define SET_NAME15(array, s) std::snprintf(array, sizeof(array), "%s", s)
 
 #include "msg_cases.h"
 

@@ -432,21 +432,7 @@ TEST(QualifierCodec, DecodingStopsAtTheNestingLimit) {
     for (const Shape &s : shapes) {
         for (unsigned levels : {1u, 2u, 3u, 100u, unsigned{TQ_XDR_MAX_NESTING}, TQ_XDR_MAX_NESTING + 1u, 20000u}) {
             SCOPED_TRACE(std::string(s.name) + " " + std::to_string(levels));
-            Bytes wire = s.wire(levels);
-            bool within = levels <= TQ_XDR_MAX_NESTING;
-            void *q = std::calloc(1, s.size);
-            Decoded d = decode_with(s.codec, wire, q);
-            EXPECT_EQ(d.ok, within);
-            if (within) {
-                EXPECT_EQ(d.left, 0);
-                bool ok = false;
-                EXPECT_EQ(hex(encode_with(s.codec, q, ok)), hex(wire));
-                EXPECT_TRUE(ok);
-            }
-            // What was decoded before the refusal is released (the
-            // sanitizers report any leak).
-            EXPECT_TRUE(slxdr_free(nullptr, s.codec, q));
-            std::free(q);
+            expect_decoded_within(s.codec, s.size, s.wire(levels), levels <= TQ_XDR_MAX_NESTING);
         }
     }
 }

@@ -95,6 +95,29 @@ TEST(WorkflowCodec, EveryTagOfEveryLayoutAgainstPython) {
     }
 }
 
+// Every prefix of each accepted Python wire form (cut at each unit, and one
+// byte short) fails to decode, and free mode releases what it made.
+TEST(WorkflowCodec, PrefixesOfThePythonFormsFailAndLeakNothing) {
+    for (const auto &[name, wire] : golden_cases(kScript)) {
+        size_t slash = name.find('/');
+        if (name[slash + 1] == '!') continue;
+        SCOPED_TRACE(name);
+        const tq_message_codec *c = codec_named(name.substr(0, slash));
+        ASSERT_NE(c, nullptr);
+        std::vector<size_t> cuts;
+        for (size_t n = 0; n < wire.size(); n += 4) cuts.push_back(n);
+        cuts.push_back(wire.size() - 1);
+        for (size_t n : cuts) {
+            void *obj = std::calloc(1, c->size);
+            EXPECT_FALSE(decode_with(c->codec, Bytes(wire.begin(), wire.begin() + static_cast<std::ptrdiff_t>(n)),
+                                     obj).ok)
+                << n;
+            slxdr_free(nullptr, c->codec, obj);
+            std::free(obj);
+        }
+    }
+}
+
 Bytes golden(const std::string &name) { return golden_case(kScript, name); }
 
 // Decoded values sit where the layout puts them in the shared memory form.
@@ -332,19 +355,7 @@ TEST(WorkflowCodec, DecodingStopsAtTheNestingLimit) {
         const unsigned limit = TQ_XDR_MAX_NESTING / s.perLevel;
         for (unsigned levels : {1u, 50u, limit - 1, limit, limit + 1, 20000u}) {
             SCOPED_TRACE(std::string(s.name) + " " + std::to_string(levels));
-            Bytes wire = s.wire(levels);
-            bool within = levels * s.perLevel <= TQ_XDR_MAX_NESTING;
-            void *obj = std::calloc(1, s.size);
-            Decoded d = decode_with(s.codec, wire, obj);
-            EXPECT_EQ(d.ok, within);
-            if (within) {
-                EXPECT_EQ(d.left, 0);
-                bool ok = false;
-                EXPECT_EQ(hex(encode_with(s.codec, obj, ok)), hex(wire));
-                EXPECT_TRUE(ok);
-            }
-            EXPECT_TRUE(slxdr_free(nullptr, s.codec, obj));
-            std::free(obj);
+            expect_decoded_within(s.codec, s.size, s.wire(levels), levels * s.perLevel <= TQ_XDR_MAX_NESTING);
         }
     }
 }

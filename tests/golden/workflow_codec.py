@@ -522,6 +522,23 @@ ok("TqCharMenuSQLStruct8", "columns", menu_arm(8, 4))
 ok("TqCharMenuItemStruct15", "name254", string(b"n" * 254) + u(0))
 refused("TqCharMenuItemStruct15", "name255", string(b"n" * 255) + u(0))
 
+# Bounds at N + 1 of the remaining bounded texts.
+refused("TqFilterActionNotify4", "user257", string(b"u" * 257))
+refused("TqFilterActionNotify3", "subject257", name31(b"U") + string(b"") + u(1) + u(2) + u(3) + string(b"s" * 257))
+ok("TqFilterActionNotify3", "subject256", name31(b"U") + string(b"") + u(1) + u(2) + u(3) + string(b"s" * 256)
+   + u(0) + u(0))
+refused("TqFilterActionNotifyAdvanced", "text9_257", string(b"") * 8 + string(b"a" * 257))
+ok("TqFilterActionNotifyAdvanced", "text9_256", string(b"") * 8 + string(b"a" * 256) + u(1) + u(2) + u(3))
+refused("TqCOMMethodStruct6", "methodName129", string(b"m" * 129))
+refused("TqCOMMethodStruct6", "methodInterface129", string(b"") + string(b"i" * 129))
+refused("TqAutomationStruct6", "serverName1026", string(b"s" * 1026))
+refused("TqAutomationStruct6", "classId129", string(b"") + string(b"c" * 129))
+ok("TqCOMValueStruct6", "valueType128", string(b"v" * 128) + u(0) + u(0))
+ok("TqFieldCharacteristics4", "name31", u(1) + string(b"n" * 31) + lst() + u(0) + u(0))
+refused("TqFieldCharacteristics8", "name256", u(1) + string(b"n" * 256) + lst() + u(0) + u(0))
+ok("TqWaitStruct6", "text64", string(b"w" * 64))
+refused("TqCharLimitsStruct15", "name255", u(1) + u(2) + u(3) + string(b"n" * 255))
+
 # The sizes some layouts are known to have.
 assert len(call_guide(10)) == 68 + 256 + 4 + 4 + len(field_assign_list(8)) + 4 + 68 + 256
 assert len(cases["TqFieldLimitStruct/tag5"]) == 4       # the tag alone

@@ -83,6 +83,20 @@ void expect_truncations_fail(const TqFillType &t, uint64_t seed, int values, boo
     }
 }
 
+void expect_decoded_within(xdrproc_t codec, size_t size, const Bytes &wire, bool within) {
+    void *obj = std::calloc(1, size);
+    Decoded d = decode_with(codec, wire, obj);
+    EXPECT_EQ(d.ok, within);
+    if (within) {
+        EXPECT_EQ(d.left, 0);
+        bool ok = false;
+        EXPECT_EQ(hex(encode_with(codec, obj, ok)), hex(wire));
+        EXPECT_TRUE(ok);
+    }
+    EXPECT_TRUE(slxdr_free(nullptr, codec, obj));
+    std::free(obj);
+}
+
 void expect_golden_round_trip(const GoldenCase &c, const Bytes &want) {
     SCOPED_TRACE(c.name);
     void *built = std::calloc(1, c.size);

@@ -50,6 +50,12 @@ const TqFillType *fill_type(const std::string &name);
 // mode (after releasing all that came before it).
 void expect_truncations_fail(const TqFillType &type, uint64_t seed, int values, bool freeMayRefuse = false);
 
+// Decodes wire with codec into a zero-filled block of size bytes: when
+// within, it succeeds, reads every byte and encodes back to wire; otherwise
+// (a tree nested past the decoding limit) it fails. What was decoded is
+// released by free mode either way (leaks show under the sanitizers).
+void expect_decoded_within(xdrproc_t codec, size_t size, const Bytes &wire, bool within);
+
 // A zero-filled block of T released with free(), for decoding into.
 template <class T> struct Block {
     Block() : p(static_cast<T *>(std::calloc(1, sizeof(T)))) {}

@@ -26,23 +26,35 @@ class Layout:
         self.held = None           # struct families: held in this layout's memory
 
 
-class MessageFamily:
-    def __init__(self, call, direction, path, line):
-        self.call = call
-        self.direction = direction  # In or Out
+class LayoutFamily:
+    """One declaration of several layouts: layout N is named <stem>N<suffix>,
+    the first layout <stem><suffix> unless it is named otherwise."""
+
+    def __init__(self, stem, suffix, what, path, line):
+        self.stem = stem
+        self.suffix = suffix
+        self.what = what           # how errors name the declaration
         self.path = path
         self.line = line
         self.layouts = []
-        self.rows = []             # "control", "status" or [(since or None, Member or None)]
-        self.held = None           # call whose layouts hold this one's in memory
+        self.rows = []
 
     def name_of(self, layout):
         if layout.name:
             return layout.name
-        return f"{self.call}{'' if layout.first else layout.version}{self.direction}"
+        return f"{self.stem}{'' if layout.first else layout.version}{self.suffix}"
 
     def error(self, msg):
-        return IdlError(f"{self.path}:{self.line}: message {self.call} {self.direction}: {msg}")
+        return IdlError(f"{self.path}:{self.line}: {self.what}: {msg}")
+
+
+class MessageFamily(LayoutFamily):
+    def __init__(self, call, direction, path, line):
+        super().__init__(call, direction, f"message {call} {direction}", path, line)
+        self.call = call
+        self.direction = direction  # In or Out
+        # rows: "control", "status" or [(since or None, Member or None)]
+        self.held = None           # call whose layouts hold this one's in memory
 
 
 def check_layouts(family, rows):
@@ -82,6 +94,14 @@ def member_rows(rows):
             for row in rows if not isinstance(row, str)]
 
 
+def check_names_once(family, d):
+    """A layout names each of its members once."""
+    names = [n for m in d.members for n in (m.name, m.lenname) if n]
+    twice = sorted({n for n in names if names.count(n) > 1})
+    if twice:
+        raise family.error(f"layout {d.name} holds {', '.join(twice)} twice")
+
+
 def expand_message(family):
     """One struct declaration per layout of the message."""
     check_layouts(family, member_rows(family.rows))
@@ -98,10 +118,7 @@ def expand_message(family):
                 chosen = chosen_form(row, layout.version)
                 if chosen is not ABSENT and chosen is not None:
                     d.members.append(chosen)
-        names = [n for m in d.members for n in (m.name, m.lenname) if n]
-        twice = sorted({n for n in names if names.count(n) > 1})
-        if twice:
-            raise family.error(f"layout {d.name} holds {', '.join(twice)} twice")
+        check_names_once(family, d)
         decls.append(d)
     return decls
 
