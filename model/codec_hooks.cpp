@@ -1,5 +1,4 @@
 // The codec hooks: strings, fixed opaque data, counted bytes and the guards.
-#include <cstdlib>
 #include <cstring>
 
 #include "model/codec_internal.h"
@@ -26,23 +25,7 @@ int Tq_xdr_opaque(XDR *xdrs, char *data, unsigned int size) {
 }
 
 int Tq_xdr_bytes(XDR *xdrs, char **data, unsigned int *length, unsigned int maximum) {
-    if (xdrs == nullptr || data == nullptr || length == nullptr) return 0;
-    bool allocates = xdrs->mode == XDR_DECODE && *data == nullptr;
-    if (!tq_xdr_bytes(xdrs, data, length, maximum)) return 0;
-    if (allocates && *data != nullptr) {
-        // Counted texts arrive without a terminator unless the sender sent
-        // one, and are handed on as C texts: one follows the bytes (it is
-        // not counted).
-        char *grown = static_cast<char *>(std::realloc(*data, size_t{*length} + 1));
-        if (grown == nullptr) {
-            std::free(*data);
-            *data = nullptr;
-            return 0;
-        }
-        grown[*length] = 0;
-        *data = grown;
-    }
-    return 1;
+    return tq_xdr_bytes(xdrs, data, length, maximum);
 }
 
 int xdr_TqsGuardOpaqueOn(XDR *, void *) { return 1; }

@@ -294,12 +294,11 @@ static inline int tq_dec_bytes(tq_wire *__restrict w, char **data, unsigned int 
     if (n == 0 || n > maximum || tq_round_up4(n) > w->left - 4)
         return TQ_WIRE_CALL(w, Tq_xdr_bytes(w->xdrs, data, length, maximum));
     if (*data == NULL) {
-        /* Counted texts are handed on as C texts: a terminator follows the
-         * bytes (it is not counted). */
+        /* terminated, as tq_xdr_bytes allocates */
         *data = (char *)malloc((size_t)n + 1);
         if (*data == NULL)
             return TQ_WIRE_CALL(w, Tq_xdr_bytes(w->xdrs, data, length, maximum));
-        (*data)[n] = 0;
+        (*data)[n] = '\0';
     }
     *length = n;
     memcpy(*data, w->pos + 4, n);
