@@ -52,7 +52,6 @@ static_assert(std::is_same_v<decltype(TqGetEntryBLOB12Out::status), TqStatusList
 
 const char kScript[] = "service_messages.py";
 
-std::string type_of(const std::string &name) { return name.substr(0, name.find(':')); }
 
 // Cases that must not decode: texts and blocks over their bounds, unknown
 // tags and codes, a result list cut off after the status list.
@@ -74,27 +73,8 @@ const std::set<std::string> kRefused = {
 };
 
 TEST(ServiceMessages, EveryCaseDecodesAndEncodesBackOrIsRefused) {
-    const auto &cases = golden_cases(kScript);
-    EXPECT_GT(cases.size(), 90u);
-    for (const auto &[name, wire] : cases) {
-        SCOPED_TRACE(name);
-        const TqFillType *t = fill_type(type_of(name));
-        ASSERT_NE(t, nullptr);
-        void *obj = std::calloc(1, t->size);
-        Decoded d = decode_with(t->codec, wire, obj);
-        if (kRefused.count(name)) {
-            EXPECT_FALSE(d.ok && d.left == 0);
-        } else {
-            ASSERT_TRUE(d.ok);
-            EXPECT_EQ(d.left, 0);
-            bool ok = false;
-            EXPECT_EQ(hex(encode_with(t->codec, obj, ok)), hex(wire));
-            EXPECT_TRUE(ok);
-        }
-        slxdr_free(nullptr, t->codec, obj);
-        std::free(obj);
-    }
-    for (const std::string &name : kRefused) EXPECT_EQ(cases.count(name), 1u) << name;
+    EXPECT_GT(golden_cases(kScript).size(), 90u);
+    expect_cases_decode_or_refused(kScript, kRefused);
 }
 
 // Decodes a golden case into a block released at the end of the scope.
@@ -107,13 +87,7 @@ struct Golden : Decoding {
 };
 
 template <class M, class F> void expect_built(const char *name, int (*codec)(XDR *, M *), F build) {
-    SCOPED_TRACE(name);
-    M m{};
-    set_control(m.control);
-    build(m);
-    bool ok = false;
-    EXPECT_EQ(hex(encode_with(reinterpret_cast<xdrproc_t>(codec), &m, ok)), hex(golden_case(kScript, name)));
-    EXPECT_TRUE(ok);
+    expect_built_case(kScript, name, codec, build);
 }
 
 template <class M, class F> bool encodes(int (*codec)(XDR *, M *), F build) {
