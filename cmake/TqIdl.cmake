@@ -9,6 +9,7 @@
 #   <prefix>_TEST_SOURCES generated random-value fillers (tests only)
 #   <prefix>_RPCGEN_X     generated rpcgen description (oracle only)
 #   <prefix>_MESSAGE_CODECS table of the message codecs (message fuzz target)
+#   <prefix>_TYPE_CODECS  table of every type's codec (codec fuzz target)
 #   TQ_GEN_INCLUDE_DIR    where the generated headers live (tq/gen/*.h)
 #   TQ_GEN_WALK_DIR       where the walks' headers live (<stem>_walk.h, library only)
 function(tq_idl_generate prefix)
@@ -30,7 +31,8 @@ function(tq_idl_generate prefix)
   set(outputs ${sources} ${walks} ${headers} ${tests}
     ${out}/oracle/tq_wire.x ${out}/oracle/oracle_table.c
     ${out}/test/fill_table.cpp ${out}/test/fill_decls.h ${out}/include/tq/gen/all.h
-    ${out}/fuzz/message_codecs.c ${out}/fuzz/message_codecs.h)
+    ${out}/fuzz/message_codecs.c ${out}/fuzz/message_codecs.h
+    ${out}/fuzz/type_codecs.c ${out}/fuzz/type_codecs.h)
   add_custom_command(OUTPUT ${stamp}
     BYPRODUCTS ${outputs}
     COMMAND ${Python3_EXECUTABLE} -B ${gen} --out ${out} --stamp ${stamp} ${ARGN}
@@ -44,6 +46,7 @@ function(tq_idl_generate prefix)
   set(${prefix}_RPCGEN_X ${out}/oracle/tq_wire.x PARENT_SCOPE)
   set(${prefix}_ORACLE_TABLE ${out}/oracle/oracle_table.c PARENT_SCOPE)
   set(${prefix}_MESSAGE_CODECS ${out}/fuzz/message_codecs.c PARENT_SCOPE)
+  set(${prefix}_TYPE_CODECS ${out}/fuzz/type_codecs.c PARENT_SCOPE)
   set(TQ_GEN_INCLUDE_DIR ${out}/include PARENT_SCOPE)
   set(TQ_GEN_WALK_DIR ${out}/src PARENT_SCOPE)
 endfunction()

@@ -50,6 +50,8 @@ TQ_HIDDEN extern const struct xdr_ops tq_xdrmem_ops;
 TQ_HIDDEN int tq_xdr_wire_can_hold(XDR *xdrs, uint64_t wireBytes);
 /* Logs an out-of-memory failure of a decoder through the stream's state. */
 TQ_HIDDEN void tq_xdr_log_oom(XDR *xdrs, const char *what);
+/* memcpy, out of line (see tq_copy). */
+TQ_HIDDEN void tq_copy_long(char *dst, const char *src, size_t n);
 
 /* A walk's view of its stream. */
 typedef struct tq_wire {
@@ -95,6 +97,41 @@ static inline int tq_wire_reload(tq_wire *w, int ok)
 static inline uint64_t tq_round_up4(uint64_t n)
 {
     return (n + 3) & ~(uint64_t)3;
+}
+
+/* Copies n bytes. Texts and names are short: up to 32 bytes move as a few
+ * overlapping words; longer runs call memcpy, out of line, so that the
+ * compiler does not expand it inline into a slow string instruction. */
+static inline void tq_copy(char *dst, const char *src, size_t n)
+{
+    uint64_t a, b, c, d;
+    if (n > 32) {
+        tq_copy_long(dst, src, n);
+    } else if (n > 16) {
+        memcpy(&a, src, 8);
+        memcpy(&b, src + 8, 8);
+        memcpy(&c, src + n - 16, 8);
+        memcpy(&d, src + n - 8, 8);
+        memcpy(dst, &a, 8);
+        memcpy(dst + 8, &b, 8);
+        memcpy(dst + n - 16, &c, 8);
+        memcpy(dst + n - 8, &d, 8);
+    } else if (n >= 8) {
+        memcpy(&a, src, 8);
+        memcpy(&b, src + n - 8, 8);
+        memcpy(dst, &a, 8);
+        memcpy(dst + n - 8, &b, 8);
+    } else if (n >= 4) {
+        uint32_t x, y;
+        memcpy(&x, src, 4);
+        memcpy(&y, src + n - 4, 4);
+        memcpy(dst, &x, 4);
+        memcpy(dst + n - 4, &y, 4);
+    } else if (n > 0) {
+        dst[0] = src[0];
+        dst[n >> 1] = src[n >> 1];
+        dst[n - 1] = src[n - 1];
+    }
 }
 
 /* ---- 32-bit units (memory stream) */
@@ -256,7 +293,7 @@ static inline int tq_dec_opaque(tq_wire *__restrict w, char *data, unsigned int 
     uint32_t all = (uint32_t)tq_round_up4(size);
     if (!TQ_LIKELY(w->mem) || all > w->left)
         return TQ_WIRE_CALL(w, Tq_xdr_opaque(w->xdrs, data, size));
-    memcpy(data, w->pos, size);
+    tq_copy(data, w->pos, size);
     w->pos += all;
     w->left -= all;
     return 1;
@@ -269,7 +306,7 @@ static inline void tq_mem_put_padded(tq_wire *__restrict w, const char *data, ui
     uint32_t all = (uint32_t)tq_round_up4(size);
     if (size & 3)
         memset(w->pos + all - 4, 0, 4);
-    memcpy(w->pos, data, size);
+    tq_copy(w->pos, data, size);
     w->pos += all;
     w->left -= all;
 }
@@ -301,7 +338,7 @@ static inline int tq_dec_bytes(tq_wire *__restrict w, char **data, unsigned int 
         (*data)[n] = '\0';
     }
     *length = n;
-    memcpy(*data, w->pos + 4, n);
+    tq_copy(*data, w->pos + 4, n);
     w->pos += 4 + tq_round_up4(n);
     w->left -= 4 + (uint32_t)tq_round_up4(n);
     return 1;
@@ -340,7 +377,7 @@ static inline int tq_dec_string(tq_wire *__restrict w, char **text, unsigned int
             return TQ_WIRE_CALL(w, Tq_xdr_string(w->xdrs, text, maximum));
         *text = s;
     }
-    memcpy(s, w->pos + 4, size);
+    tq_copy(s, w->pos + 4, size);
     s[size] = '\0';
     w->pos += 4 + tq_round_up4(size);
     w->left -= 4 + (uint32_t)tq_round_up4(size);
@@ -377,7 +414,7 @@ static inline int tq_dec_inplace(tq_wire *__restrict w, char *array, unsigned in
     n = tq_load_be32(w->pos);
     if (n > maximum || tq_round_up4(n) > w->left - 4)
         return TQ_WIRE_CALL(w, tq_xdr_inplace_string(w->xdrs, array, size, maximum));
-    memcpy(array, w->pos + 4, n);
+    tq_copy(array, w->pos + 4, n);
     array[n] = '\0';
     w->pos += 4 + tq_round_up4(n);
     w->left -= 4 + (uint32_t)tq_round_up4(n);
@@ -404,10 +441,11 @@ static inline int tq_enc_inplace(tq_wire *__restrict w, char *array, unsigned in
  * codes the elements 0 to *count - 1 */
 
 /* Decodes the count and, when the block is missing and the count is not 0,
- * allocates it zeroed: each element takes at least one unit on the wire, so
- * the count must fit the bytes left first. */
+ * allocates it: each element takes at least one unit on the wire, so the
+ * count must fit the bytes left first. The block is zeroed unless every byte
+ * of every element is written by decoding it (plain: scalars, fixed bytes). */
 static inline int tq_dec_list(tq_wire *__restrict w, unsigned int *count, void **items,
-                              unsigned int maximum, size_t size)
+                              unsigned int maximum, size_t size, int plain)
 {
     uint32_t c;
     if (!tq_dec_u_int(w, count))
@@ -419,7 +457,7 @@ static inline int tq_dec_list(tq_wire *__restrict w, unsigned int *count, void *
         return 1;
     if (TQ_LIKELY(w->mem) ? (uint64_t)c * 4 > w->left : !tq_xdr_wire_can_hold(w->xdrs, (uint64_t)c * 4))
         return 0;
-    *items = calloc(c, size);
+    *items = plain ? malloc((size_t)c * size) : calloc(c, size);
     if (*items == NULL) {
         tq_xdr_log_oom(w->xdrs, "array");
         return 0;

@@ -138,7 +138,8 @@ public:
     bool too_deep() const { return counted_ && depth_ > TQ_XDR_MAX_NESTING; }
 
 private:
-    static thread_local unsigned depth_;
+    // Initial-exec: one thread-pointer-relative access, no call to find it.
+    __attribute__((tls_model("initial-exec"))) static thread_local unsigned depth_;
     bool counted_;
 };
 

@@ -152,6 +152,8 @@ int tq_xdr_wire_can_hold(XDR *xdrs, uint64_t wireBytes) noexcept {
 
 void tq_xdr_log_oom(XDR *xdrs, const char *what) noexcept { tq::xdr_log_oom(xdrs, what); }
 
+void tq_copy_long(char *dst, const char *src, size_t n) noexcept { std::memcpy(dst, src, n); }
+
 TQ_API int slxdr_free(RPCState *state, xdrproc_t codec, void *object) {
     if (codec == nullptr) return 0;
     XDR xdrs;

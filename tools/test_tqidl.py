@@ -320,6 +320,7 @@ HARNESS = r"""
 #include <string.h>
 
 #include "tq/gen/all.h"
+#include "tq/xdr_rec.h"
 
 struct entry { const char *name; size_t size; xdrproc_t codec; };
 static const struct entry types[] = {
@@ -341,6 +342,75 @@ static int release(const struct entry *t, void *obj)
     memset(&x, 0, sizeof x);
     x.mode = XDR_FREE;
     return t->codec(&x, obj);
+}
+
+/* A record stream over memory: what it writes, and the bytes it reads. */
+static char sent[1 << 16];
+static unsigned sentLength;
+static const char *arriving;
+static unsigned arrivingLength, arrived;
+
+static int put(void *handle, char *bytes, int count)
+{
+    (void)handle;
+    if (sentLength + (unsigned)count > sizeof sent)
+        return -1;
+    memcpy(sent + sentLength, bytes, (size_t)count);
+    sentLength += (unsigned)count;
+    return count;
+}
+
+static int get(void *handle, char *bytes, int count)
+{
+    unsigned left = arrivingLength - arrived;
+    (void)handle;
+    if (left == 0)
+        return -1;
+    if ((unsigned)count > left)
+        count = (int)left;
+    memcpy(bytes, arriving + arrived, (size_t)count);
+    arrived += (unsigned)count;
+    return count;
+}
+
+/* The same value through a record stream (the walks' path through the
+ * operations table): encoded to the same bytes, and those bytes decoded
+ * back to a value that encodes the same again. */
+static void through_records(const struct entry *t, void *obj, const char *wire, unsigned len)
+{
+    XDR r;
+    char *framed = malloc(len + 4);
+    char *out = malloc(len + 64);
+    void *back = calloc(1, t->size);
+    sentLength = 0;
+    slxdrrec_create(NULL, &r, 0, 0, NULL, get, put);
+    r.mode = XDR_ENCODE;
+    if (!t->codec(&r, obj) || !xdrrec_endofrecord(&r, 1) || sentLength != len + 4 || memcmp(sent + 4, wire, len) != 0)
+        printf("record encoding differs\n");
+    r.ops->destroy(&r);
+    framed[0] = (char)(0x80 | (len >> 24));
+    framed[1] = (char)(len >> 16);
+    framed[2] = (char)(len >> 8);
+    framed[3] = (char)len;
+    memcpy(framed + 4, wire, len);
+    arriving = framed;
+    arrivingLength = len + 4;
+    arrived = 0;
+    slxdrrec_create(NULL, &r, 0, 0, NULL, get, put);
+    r.mode = XDR_DECODE;
+    if (!xdrrec_skiprecord(&r) || !t->codec(&r, back)) {
+        printf("record decoding failed\n");
+    } else {
+        XDR x;
+        slxdrmem_create(NULL, &x, out, len + 64, XDR_ENCODE);
+        if (!t->codec(&x, back) || len + 64 - (unsigned)x.bytesLeft != len || memcmp(out, wire, len) != 0)
+            printf("record decoding differs\n");
+    }
+    r.ops->destroy(&r);
+    release(t, back);
+    free(back);
+    free(out);
+    free(framed);
 }
 
 /* argv: type name, wire hex. Prints the re-encoded hex, or why not. */
@@ -390,6 +460,8 @@ int main(int argc, char **argv)
         for (unsigned k = 0; k < n; ++k)
             printf("%02x", (unsigned char)out[k]);
         printf("\n");
+        if (n == len && memcmp(out, wire, len) == 0)
+            through_records(t, obj, wire, len);
     }
     if (!release(t, obj))
         printf("free failed\n");

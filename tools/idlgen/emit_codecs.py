@@ -71,6 +71,15 @@ class Walks:
             return False
         return not self.model.owns_nothing(Member(t, "", "one"))
 
+    def plain(self, t):
+        """Whether decoding a value of type t writes every byte of it: a
+        scalar or fixed bytes (its list block need not be zeroed)."""
+        if self.scalar(t):
+            return True
+        d = self.decl(t)
+        return (d is not None and d.what == "typedef" and not d.extern and d.members[0].kind == "fixed"
+                and d.members[0].type == "opaque")
+
     def counted(self, holder, t):
         """Whether decoding a pointer or list from holder to t counts a level
         of nesting: both in one recursive group."""
@@ -185,7 +194,9 @@ class Walks:
         if kind == "enc":
             head = [f"if (!tq_enc_list(w, &{lenref}, {ref}, {bound}, sizeof(*{ref})))", "    return 0;"]
         else:
-            head = [f"if (!tq_dec_list(w, &{lenref}, (void **)&{ref}, {bound}, sizeof(*{ref})))", "    return 0;"]
+            plain = 1 if self.plain(t) else 0
+            head = [f"if (!tq_dec_list(w, &{lenref}, (void **)&{ref}, {bound}, sizeof(*{ref}), {plain}))",
+                    "    return 0;"]
         if kind == "dec" and self.counted(holder, t):
             return head + [f"if ({ref} != NULL) {{", "    if (!tq_nest_in(&tq_depth))", "        return 0;",
                            "    ok = 1;", f"    for (i = 0; ok && i < {lenref}; ++i)",

@@ -8,7 +8,7 @@ from .emit_fill import emit_fill, emit_fill_decls, emit_fill_table
 from .emit_header import emit_all_header, emit_header
 from .emit_oracle import emit_oracle_table
 from .emit_rpcgen import emit_rpcgen
-from .emit_tables import MESSAGE_CODECS_H, emit_message_codecs
+from .emit_tables import MESSAGE_CODECS_H, TYPE_CODECS_H, emit_message_codecs, emit_type_codecs
 
 
 def write_if_changed(path, text):
@@ -43,6 +43,8 @@ def outputs(model):
     out["oracle/oracle_table.c"] = emit_oracle_table(model)
     out["fuzz/message_codecs.h"] = MESSAGE_CODECS_H
     out["fuzz/message_codecs.c"] = emit_message_codecs(model)
+    out["fuzz/type_codecs.h"] = TYPE_CODECS_H
+    out["fuzz/type_codecs.c"] = emit_type_codecs(model)
     return out
 
 
