@@ -22,7 +22,8 @@ from .syntax import SCALARS, Member, is_interface_name, list_member, typedef_as_
 # The inline primitive of each scalar: tq_enc_<name>, tq_dec_<name>.
 PRIMITIVE = {
     "int": "int", "unsigned int": "u_int", "unsigned": "u_int", "short": "short",
-    "unsigned short": "u_short", "unsigned long": "u_long", "char": "char", "unsigned char": "u_char", "bool": "bool",
+    "unsigned short": "u_short", "unsigned long": "u_long", "char": "char", "unsigned char": "u_char",
+    "bool": "bool",
     "hyper": "hyper", "unsigned hyper": "u_hyper", "float": "float", "double": "double",
 }
 # Scalars coded as one 32-bit word: lists of them move as runs of words.
