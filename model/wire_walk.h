@@ -205,6 +205,9 @@ TQ_WIRE_NARROW(short, short, int32_t, tq_xdr_short)
 TQ_WIRE_NARROW(u_short, unsigned short, uint32_t, tq_xdr_u_short)
 TQ_WIRE_NARROW(char, char, int32_t, tq_xdr_char)
 TQ_WIRE_NARROW(u_char, unsigned char, uint32_t, tq_xdr_u_char)
+/* An unsigned long of memory in one unit: its low 32 bits go out, and a
+ * unit coming in is zero-extended. */
+TQ_WIRE_NARROW(u_long, unsigned long, uint32_t, tq_xdr_u_long)
 #undef TQ_WIRE_NARROW
 
 static inline int tq_dec_bool(tq_wire *__restrict w, int *value)

@@ -50,7 +50,6 @@ static_assert(std::is_same_v<TQTask, TqTaskStruct> && std::is_same_v<TQCompoundS
 
 const char kScript[] = "definition_messages.py";
 
-std::string type_of(const std::string &name) { return name.substr(0, name.find(':')); }
 
 // Cases that must not decode: refused tags, lists of disagreeing length and
 // texts over their bounds.
@@ -68,26 +67,8 @@ const std::set<std::string> kRefused = {
 };
 
 TEST(DefinitionMessages, EveryCaseDecodesAndEncodesBackOrIsRefused) {
-    const auto &cases = golden_cases(kScript);
-    EXPECT_GT(cases.size(), 120u);
-    for (const auto &[name, wire] : cases) {
-        SCOPED_TRACE(name);
-        const TqFillType *t = fill_type(type_of(name));
-        ASSERT_NE(t, nullptr);
-        void *obj = std::calloc(1, t->size);
-        Decoded d = decode_with(t->codec, wire, obj);
-        if (kRefused.count(name)) {
-            EXPECT_FALSE(d.ok && d.left == 0);
-        } else {
-            ASSERT_TRUE(d.ok);
-            EXPECT_EQ(d.left, 0);
-            bool ok = false;
-            EXPECT_EQ(hex(encode_with(t->codec, obj, ok)), hex(wire));
-            EXPECT_TRUE(ok);
-        }
-        slxdr_free(nullptr, t->codec, obj);
-        std::free(obj);
-    }
+    EXPECT_GT(golden_cases(kScript).size(), 120u);
+    expect_cases_decode_or_refused(kScript, kRefused);
 }
 
 template <class M> M *decoded(const char *name, Decoding *&holder) {
@@ -100,13 +81,7 @@ template <class M> M *decoded(const char *name, Decoding *&holder) {
 
 // Builds a message with the fixed control block of its layout.
 template <class M, class F> void expect_built(const char *name, int (*codec)(XDR *, M *), F build) {
-    SCOPED_TRACE(name);
-    M m{};
-    set_control(m.control);
-    build(m);
-    bool ok = false;
-    EXPECT_EQ(hex(encode_with(reinterpret_cast<xdrproc_t>(codec), &m, ok)), hex(golden_case(kScript, name)));
-    EXPECT_TRUE(ok);
+    expect_built_case(kScript, name, codec, build);
 }
 template <class M, class F> void expect_record(const char *name, int (*codec)(XDR *, M *), F build) {
     SCOPED_TRACE(name);

@@ -610,6 +610,25 @@ class Compiled(unittest.TestCase):
         self.refused(prog, "TqPairList", words(4) + (u(1) + text(b"")) * 4)
         self.refused(prog, "TqIdList", words(0x40000000))
 
+    def test_unsigned_long_is_one_unit(self):
+        body = "struct TqULong { unsigned long n; int after; };"
+        m = model_of(body)
+        stem, _, decls = m.files[0]
+        self.assertIn("unsigned long n;", emit_header(m, stem, decls))
+        prog = self.build({"ulong": body})
+        # Zero-extended coming in, the low 32 bits going out.
+        self.round_trip(prog, "TqULong", u(0xFFFFFFFF) + i(-1))
+        self.refused(prog, "TqULong", u(7))
+
+    def test_an_optional_character_decodes_as_a_terminated_text(self):
+        body = "struct TqOneChar { char *c; int after; };"
+        m = model_of(body)
+        stem, _, decls = m.files[0]
+        self.assertIn("tq_dec_optional(w, (void **)&objp->c, 2, &present)", emit_codecs(m, stem, decls))
+        prog = self.build({"onechar": body})
+        self.round_trip(prog, "TqOneChar", u(1) + i(ord("x")) + i(5))
+        self.round_trip(prog, "TqOneChar", u(0) + i(5))
+
     def test_unions_take_the_arm_of_their_tag(self):
         prog = self.build({"t": UNION})
         self.round_trip(prog, "TqUnions", UNION_WIRE)
@@ -781,6 +800,17 @@ class Language(unittest.TestCase):
         self.assertNotIn("note", emit_rpcgen(m))
 
 
+    def test_memory_structs_have_no_codec(self):
+        m = model_of("struct TqRow { int a; };\n"
+                     "memory struct TqReply { TqRow *rows; unsigned int count; };")
+        stem, _, decls = m.files[0]
+        header = emit_header(m, stem, decls)
+        self.assertIn("TqRow *rows;", header)
+        self.assertNotIn("xdr_TqReply", header)
+        self.assertIn("xdr_TqRow", header)
+        self.assertNotIn("TqReply", emit_codecs(m, stem, decls) + emit_fill(m, stem, decls) + emit_rpcgen(m))
+        self.assertEqual([d.name for d in m.all_types()], ["TqRow"])
+
     def test_families_expand_to_one_declaration_per_layout(self):
         m = model_of(FAMILY)
         members = lambda name: [(x.name, x.type) for x in m.types[name].members]
@@ -859,6 +889,8 @@ class Checks(unittest.TestCase):
             ("struct A { L *l; }; typedef int L<>;", "before its declaration"),
             ("struct C { int x; int y; }; struct A { B *b; }; struct B { int x; } as C;",
              "its holder C is not"),
+            ("memory union U switch (unsigned int t) { case 1: int a; };", "expected a declaration"),
+            ("memory struct S { int a; } as S;", "a plain struct"),
         ]
         for text, words in cases:
             with self.subTest(text=text):

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <set>
+#include <string>
 
 #include "codec_check.h"
 #include "tq/gen/all.h"
@@ -101,5 +103,48 @@ struct Decoding {
     void *block;
     bool ok = false;
 };
+
+// Golden scripts whose case names are "Type" or "Type:what": the wire type
+// that decodes the case.
+inline std::string type_of(const std::string &name) { return name.substr(0, name.find(':')); }
+
+// Every case of script decodes completely and encodes back to its bytes,
+// but for those named in refused, which must not decode completely; each
+// is released in free mode.
+inline void expect_cases_decode_or_refused(const char *script, const std::set<std::string> &refused) {
+    const auto &cases = golden_cases(script);
+    for (const auto &[name, wire] : cases) {
+        SCOPED_TRACE(name);
+        const TqFillType *t = fill_type(type_of(name));
+        ASSERT_NE(t, nullptr);
+        void *obj = std::calloc(1, t->size);
+        Decoded d = decode_with(t->codec, wire, obj);
+        if (refused.count(name)) {
+            EXPECT_FALSE(d.ok && d.left == 0);
+        } else {
+            ASSERT_TRUE(d.ok);
+            EXPECT_EQ(d.left, 0);
+            bool ok = false;
+            EXPECT_EQ(hex(encode_with(t->codec, obj, ok)), hex(wire));
+            EXPECT_TRUE(ok);
+        }
+        slxdr_free(nullptr, t->codec, obj);
+        std::free(obj);
+    }
+    for (const std::string &name : refused) EXPECT_EQ(cases.count(name), 1u) << name;
+}
+
+// A message built member by member, with the fixed control block of its
+// layout, encodes to the bytes of case name of script.
+template <class M, class F>
+void expect_built_case(const char *script, const char *name, int (*codec)(XDR *, M *), F build) {
+    SCOPED_TRACE(name);
+    M m{};
+    set_control(m.control);
+    build(m);
+    bool ok = false;
+    EXPECT_EQ(hex(encode_with(reinterpret_cast<xdrproc_t>(codec), &m, ok)), hex(golden_case(script, name)));
+    EXPECT_TRUE(ok);
+}
 
 }  // namespace msgfix

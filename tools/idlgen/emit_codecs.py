@@ -22,7 +22,8 @@ from .syntax import SCALARS, Member, is_interface_name, list_member, typedef_as_
 # The inline primitive of each scalar: tq_enc_<name>, tq_dec_<name>.
 PRIMITIVE = {
     "int": "int", "unsigned int": "u_int", "unsigned": "u_int", "short": "short",
-    "unsigned short": "u_short", "char": "char", "unsigned char": "u_char", "bool": "bool",
+    "unsigned short": "u_short", "unsigned long": "u_long", "char": "char", "unsigned char": "u_char",
+    "bool": "bool",
     "hyper": "hyper", "unsigned hyper": "u_hyper", "float": "float", "double": "double",
 }
 # Scalars coded as one 32-bit word: lists of them move as runs of words.
@@ -35,7 +36,7 @@ HAND_WALKS = {"TqValueStruct"}
 
 def has_codec(d):
     """Whether a declaration has a generated codec."""
-    return d.what != "const" and not d.extern and not is_interface_name(d)
+    return d.what != "const" and not d.extern and not is_interface_name(d) and not d.memory_only
 
 
 class Walks:
@@ -154,7 +155,10 @@ class Walks:
                 return [f"free({ref});", f"{ref} = NULL;"]
             return [f"if ({ref} != NULL) {{", f"    ok = {e};", f"    free({ref});", f"    {ref} = NULL;",
                     "    if (!ok)", "        return 0;", "}"]
-        out = [f"if (!tq_dec_optional(w, (void **)&{ref}, sizeof(*{ref}), &present))", "    return 0;"]
+        # An optional character is handed on as a C text: it decodes into two
+        # zero-filled bytes, the character and its terminator.
+        size = "2" if self.scalar(t) in ("char", "unsigned char") else f"sizeof(*{ref})"
+        out = [f"if (!tq_dec_optional(w, (void **)&{ref}, {size}, &present))", "    return 0;"]
         if self.counted(holder, t):
             return out + ["if (present) {", "    if (!tq_nest_in(&tq_depth))", "        return 0;",
                           f"    ok = {self.expr('dec', t, f'*{ref}')};", "    tq_nest_out(&tq_depth);",

@@ -8,6 +8,8 @@ from .syntax import SCALARS, Member, is_interface_name, list_member, typedef_as_
 def fill_code(m, ref, model, lenref=None):
     """C++ statements storing a random valid value of member m at ref."""
     if m.kind == "one":
+        if m.type == "unsigned long":      # one unit on the wire: 32 bits only
+            return [f"{{ unsigned int v_; f.scalar(v_); {ref} = v_; }}"]
         if m.type in SCALARS:
             return [f"f.scalar({ref});"]
         return [f"tqfill_{model.wire_name(m.type)}(f, {addr(ref)});"]
@@ -39,7 +41,7 @@ def emit_fill(model, stem, decls):
     out = [f"// {GENERATED} from idl/{stem}.x; do not edit.",
            "#include <type_traits>", "", '#include "tq_fill.h"', ""]
     for d in decls:
-        if d.what == "const" or is_interface_name(d) or d.handfill:
+        if d.what == "const" or is_interface_name(d) or d.handfill or d.memory_only:
             continue
         out.append(f"void tqfill_{d.name}(TqFill &f, {d.name} *objp)")
         out.append("{")

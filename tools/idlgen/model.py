@@ -313,4 +313,4 @@ class Model:
     def all_types(self):
         """Every type with a codec of its own, in file order."""
         return [d for _, _, decls in self.files for d in decls
-                if d.what != "const" and not is_interface_name(d)]
+                if d.what != "const" and not is_interface_name(d) and not d.memory_only]

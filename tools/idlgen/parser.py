@@ -54,6 +54,15 @@ class Parser:
         return decls
 
     def declaration(self):
+        if self.peek()[1] == "memory" and self.peek(1)[1] == "struct":
+            # A record the host and the library exchange in memory only.
+            self.next()
+            d = self.declaration()
+            if isinstance(d, list) or d.what != "struct" or not d.members or d.memory is not None \
+                    or d.extern:
+                self.error("a memory struct is a plain struct of members")
+            d.memory_only = True
+            return d
         hand = set()
         if self.peek()[1] == "extern":
             self.next()
@@ -286,7 +295,7 @@ class Parser:
         first = self.ident()
         if first == "unsigned":
             nxt = self.peek()[1]
-            if nxt in ("int", "char", "short", "hyper"):
+            if nxt in ("int", "char", "short", "hyper", "long"):
                 self.next()
                 return "unsigned " + nxt
             return "unsigned"

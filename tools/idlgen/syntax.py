@@ -12,6 +12,8 @@ SCALARS = {
     "char": ("char", "tq_xdr_char", "char"),
     "unsigned char": ("unsigned char", "tq_xdr_u_char", "unsigned char"),
     "bool": ("int", "tq_xdr_bool", "bool"),
+    # an unsigned long of memory in one 32-bit unit (zero-extended coming in)
+    "unsigned long": ("unsigned long", "tq_xdr_u_long", "unsigned long"),
     "hyper": ("int64_t", "xdr_hyper", "hyper"),
     "unsigned hyper": ("uint64_t", "xdr_u_hyper", "unsigned hyper"),
     "float": ("float", "tq_xdr_float", "float"),
@@ -43,6 +45,7 @@ class Decl:
         self.path = path
         self.line = line
         self.extern = False        # codec written by hand
+        self.memory_only = False   # held in memory only: no codec, never sent
         self.handfill = False      # random filler written by hand
         self.memory = None         # held in memory as this other type
         self.members = []          # struct members; typedef: [body]
