@@ -1,5 +1,6 @@
 // Hand-written codecs of the typed value and of the attachment locations of
 // layouts 6 and 11.
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -90,6 +91,36 @@ unsigned wire_attach_type(unsigned dataType) {
     return dataType;
 }
 
+// How a value of each data type travels after its type. Numbers of 32 bits
+// (unsigned, signed, times) share one place and one wire form; sorting the
+// types into these few forms first keeps the common cases on plain branches.
+enum Form : unsigned char { kRefused, kNothing, kWord, kReal, kText, kPointer };
+
+constexpr unsigned kForms = 64;
+
+constexpr std::array<Form, kForms> make_forms() {
+    std::array<Form, kForms> f{};
+    for (unsigned t : {TQ_DATA_TYPE_NONE, TQ_DATA_TYPE_NONE_30, TQ_DATA_TYPE_NONE_31, TQ_DATA_TYPE_NONE_32})
+        f[t] = kNothing;
+    for (unsigned t : {TQ_DATA_TYPE_UNSIGNED_1, TQ_DATA_TYPE_ENUM, TQ_DATA_TYPE_ENUM_8, TQ_DATA_TYPE_UNSIGNED_40,
+                       TQ_DATA_TYPE_INTEGER, TQ_DATA_TYPE_DATE, TQ_DATA_TYPE_INTEGER_14, TQ_DATA_TYPE_TIME})
+        f[t] = kWord;
+    f[TQ_DATA_TYPE_REAL] = kReal;
+    for (unsigned t : {TQ_DATA_TYPE_CHAR, TQ_DATA_TYPE_DIARY, TQ_DATA_TYPE_DECIMAL, TQ_DATA_TYPE_VIEW,
+                       TQ_DATA_TYPE_DISPLAY})
+        f[t] = kText;
+    for (unsigned t : {TQ_DATA_TYPE_BYTES, TQ_DATA_TYPE_ATTACH, TQ_DATA_TYPE_CURRENCY, TQ_DATA_TYPE_COORDS,
+                       TQ_DATA_TYPE_ATTACH_8, TQ_DATA_TYPE_ATTACH_11})
+        f[t] = kPointer;
+    return f;
+}
+constexpr std::array<Form, kForms> kFormOf = make_forms();
+
+Form form_of(unsigned dataType) { return dataType < kForms ? kFormOf[dataType] : kRefused; }
+
+static_assert(sizeof(int) == sizeof(unsigned) && sizeof(TqTimestamp) == sizeof(unsigned),
+              "32-bit values share one place in the union");
+
 // An optional value through a decode walk.
 template <class T>
 int dec_optional(tq_wire *__restrict w, T **object, int (*walk)(tq_wire *__restrict, T *) noexcept) {
@@ -105,7 +136,7 @@ int enc_optional(tq_wire *__restrict w, T *object, int (*walk)(tq_wire *__restri
 }
 
 template <class T>
-int free_optional(XDR *xdrs, T **object, int (*walk)(XDR *, T *) noexcept) {
+int free_optional(XDR *xdrs, T **object, int (*walk)(XDR *, T *)) {
     if (*object == nullptr) return 1;
     int ok = walk(xdrs, *object);
     std::free(*object);
@@ -121,6 +152,14 @@ int tq_enc_TqValueStruct(tq_wire *__restrict w, TqValueStruct *objp) noexcept {
     if (!tq_enc_u_int(w, &objp->dataType)) return 0;
     objp->dataType = wire_attach_type(objp->dataType);
     auto &u = objp->u;
+    switch (form_of(objp->dataType)) {
+    case kWord: return tq_enc_u_int(w, &u.unsignedVal);
+    case kText: return tq_enc_string(w, &u.charVal, kNoBound);
+    case kReal: return tq_enc_double(w, &u.realVal);
+    case kNothing: return 1;
+    case kRefused: return 0;
+    case kPointer: break;
+    }
     switch (objp->dataType) {
     case TQ_DATA_TYPE_NONE: case TQ_DATA_TYPE_NONE_30: case TQ_DATA_TYPE_NONE_31:
     case TQ_DATA_TYPE_NONE_32:
@@ -162,6 +201,12 @@ int tq_dec_TqValueStruct(tq_wire *__restrict w, TqValueStruct *objp) noexcept {
     if (!tq_dec_u_int(w, &objp->dataType)) return 0;
     objp->dataType = wire_attach_type(objp->dataType);
     auto &u = objp->u;
+    Form f = form_of(objp->dataType);
+    if (f == kWord) return tq_dec_u_int(w, &u.unsignedVal);
+    if (f == kText) return tq_dec_string(w, &u.charVal, kNoBound);
+    if (f == kReal) return tq_dec_double(w, &u.realVal);
+    if (f == kNothing) return 1;
+    if (f == kRefused) return 0;
     switch (objp->dataType) {
     case TQ_DATA_TYPE_NONE: case TQ_DATA_TYPE_NONE_30: case TQ_DATA_TYPE_NONE_31:
     case TQ_DATA_TYPE_NONE_32:
@@ -199,7 +244,7 @@ int tq_dec_TqValueStruct(tq_wire *__restrict w, TqValueStruct *objp) noexcept {
     }
 }
 
-int tq_free_TqValueStruct(XDR *xdrs, TqValueStruct *objp) noexcept {
+int tq_free_TqValueStruct_owned(XDR *xdrs, TqValueStruct *objp) noexcept {
     objp->dataType = wire_attach_type(objp->dataType);
     auto &u = objp->u;
     switch (objp->dataType) {
