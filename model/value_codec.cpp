@@ -1,6 +1,5 @@
 // Hand-written codecs of the typed value and of the attachment locations of
 // layouts 6 and 11.
-#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -75,11 +74,11 @@ int xdr_TqLocStruct11(XDR *xdrs, TqLocStruct11 *objp) {
 
 }  // extern "C"
 
-// The typed value: the data type, then the member for it. The wire-only
+// The typed value: the data type, then the member for it. The common types
+// are coded inline in model/value_walks.h; the rest here. The wire-only
 // attachment types send an attachment in layout 8 or 11; once it is coded the
 // type reads TQ_DATA_TYPE_ATTACH, in every mode, as attachments always have
-// in memory. An unknown type fails after the type was coded. The three walks
-// take part in the generated codecs' walks (model/wire_walk.h).
+// in memory. An unknown type fails after the type was coded.
 
 namespace {
 
@@ -91,35 +90,8 @@ unsigned wire_attach_type(unsigned dataType) {
     return dataType;
 }
 
-// How a value of each data type travels after its type. Numbers of 32 bits
-// (unsigned, signed, times) share one place and one wire form; sorting the
-// types into these few forms first keeps the common cases on plain branches.
-enum Form : unsigned char { kRefused, kNothing, kWord, kReal, kText, kPointer };
-
-constexpr unsigned kForms = 64;
-
-constexpr std::array<Form, kForms> make_forms() {
-    std::array<Form, kForms> f{};
-    for (unsigned t : {TQ_DATA_TYPE_NONE, TQ_DATA_TYPE_NONE_30, TQ_DATA_TYPE_NONE_31, TQ_DATA_TYPE_NONE_32})
-        f[t] = kNothing;
-    for (unsigned t : {TQ_DATA_TYPE_UNSIGNED_1, TQ_DATA_TYPE_ENUM, TQ_DATA_TYPE_ENUM_8, TQ_DATA_TYPE_UNSIGNED_40,
-                       TQ_DATA_TYPE_INTEGER, TQ_DATA_TYPE_DATE, TQ_DATA_TYPE_INTEGER_14, TQ_DATA_TYPE_TIME})
-        f[t] = kWord;
-    f[TQ_DATA_TYPE_REAL] = kReal;
-    for (unsigned t : {TQ_DATA_TYPE_CHAR, TQ_DATA_TYPE_DIARY, TQ_DATA_TYPE_DECIMAL, TQ_DATA_TYPE_VIEW,
-                       TQ_DATA_TYPE_DISPLAY})
-        f[t] = kText;
-    for (unsigned t : {TQ_DATA_TYPE_BYTES, TQ_DATA_TYPE_ATTACH, TQ_DATA_TYPE_CURRENCY, TQ_DATA_TYPE_COORDS,
-                       TQ_DATA_TYPE_ATTACH_8, TQ_DATA_TYPE_ATTACH_11})
-        f[t] = kPointer;
-    return f;
-}
-constexpr std::array<Form, kForms> kFormOf = make_forms();
-
-Form form_of(unsigned dataType) { return dataType < kForms ? kFormOf[dataType] : kRefused; }
-
 static_assert(sizeof(int) == sizeof(unsigned) && sizeof(TqTimestamp) == sizeof(unsigned),
-              "32-bit values share one place in the union");
+              "32-bit values share one place in the union (model/value_walks.h)");
 
 // An optional value through a decode walk.
 template <class T>
@@ -148,18 +120,9 @@ int free_optional(XDR *xdrs, T **object, int (*walk)(XDR *, T *)) {
 
 extern "C" {
 
-int tq_enc_TqValueStruct(tq_wire *__restrict w, TqValueStruct *objp) noexcept {
-    if (!tq_enc_u_int(w, &objp->dataType)) return 0;
+int tq_enc_TqValueStruct_rest(tq_wire *__restrict w, TqValueStruct *objp) noexcept {
     objp->dataType = wire_attach_type(objp->dataType);
     auto &u = objp->u;
-    switch (form_of(objp->dataType)) {
-    case kWord: return tq_enc_u_int(w, &u.unsignedVal);
-    case kText: return tq_enc_string(w, &u.charVal, kNoBound);
-    case kReal: return tq_enc_double(w, &u.realVal);
-    case kNothing: return 1;
-    case kRefused: return 0;
-    case kPointer: break;
-    }
     switch (objp->dataType) {
     case TQ_DATA_TYPE_NONE: case TQ_DATA_TYPE_NONE_30: case TQ_DATA_TYPE_NONE_31:
     case TQ_DATA_TYPE_NONE_32:
@@ -197,16 +160,9 @@ int tq_enc_TqValueStruct(tq_wire *__restrict w, TqValueStruct *objp) noexcept {
     }
 }
 
-int tq_dec_TqValueStruct(tq_wire *__restrict w, TqValueStruct *objp) noexcept {
-    if (!tq_dec_u_int(w, &objp->dataType)) return 0;
+int tq_dec_TqValueStruct_rest(tq_wire *__restrict w, TqValueStruct *objp) noexcept {
     objp->dataType = wire_attach_type(objp->dataType);
     auto &u = objp->u;
-    Form f = form_of(objp->dataType);
-    if (f == kWord) return tq_dec_u_int(w, &u.unsignedVal);
-    if (f == kText) return tq_dec_string(w, &u.charVal, kNoBound);
-    if (f == kReal) return tq_dec_double(w, &u.realVal);
-    if (f == kNothing) return 1;
-    if (f == kRefused) return 0;
     switch (objp->dataType) {
     case TQ_DATA_TYPE_NONE: case TQ_DATA_TYPE_NONE_30: case TQ_DATA_TYPE_NONE_31:
     case TQ_DATA_TYPE_NONE_32:
