@@ -1,26 +1,14 @@
 #!/usr/bin/env bash
 # Runs the XDR benchmarks of libtq, of libtirpc and of their floors (a
 # hand-written encoder of the same bytes; the same allocations and frees as
-# libtq's decoder, without decoding) in rounds, alternating the three, pinned
-# to one CPU (CPU, default 1). Prints per case the median times and the
-# medians of the per-round ratios: vs peer (peer time / libtq time, above 1:
-# libtq is faster) and vs floor (libtq time / floor time). REPS rounds
-# (default 7). The opaque payload is also set against one memcpy of it.
+# libtq's decoder, without decoding) in rounds (bench/rounds.sh). Prints per
+# case the median times and the medians of the per-round ratios: vs peer
+# (peer time / libtq time, above 1: libtq is faster) and vs floor (libtq time
+# / floor time). The opaque payload is also set against one memcpy of it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${BUILD:-build-bench}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTQ_TESTS=OFF >/dev/null
-cmake --build "$build" -j 8 --target bench_xdr peer_xdr_peer floor_xdr_floor >/dev/null
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
-pin=()
-if command -v taskset >/dev/null; then pin=(taskset -c "${CPU:-1}"); fi
-for ((r = 0; r < ${REPS:-7}; ++r)); do
-    for side in bench_xdr peer_xdr_peer floor_xdr_floor; do
-        "${pin[@]}" "$build/bench/$side" --benchmark_format=json >"$out/$side.$r.json"
-    done
-done
-python3 bench/compare.py "$out" bench_xdr peer_xdr_peer floor_xdr_floor
+. bench/rounds.sh
+run_rounds bench_xdr peer_xdr_peer floor_xdr_floor
 python3 - "$out" <<'PY'
 import glob, json, os, statistics, sys
 t = {}

@@ -74,11 +74,11 @@ int xdr_TqLocStruct11(XDR *xdrs, TqLocStruct11 *objp) noexcept {
 
 }  // extern "C"
 
-// The typed value: the data type, then the member for it. The wire-only
+// The typed value: the data type, then the member for it. The common types
+// are coded inline in model/value_walks.h; the rest here. The wire-only
 // attachment types send an attachment in layout 8 or 11; once it is coded the
 // type reads TQ_DATA_TYPE_ATTACH, in every mode, as attachments always have
-// in memory. An unknown type fails after the type was coded. The three walks
-// take part in the generated codecs' walks (model/wire_walk.h).
+// in memory. An unknown type fails after the type was coded.
 
 namespace {
 
@@ -89,6 +89,9 @@ unsigned wire_attach_type(unsigned dataType) {
         return TQ_DATA_TYPE_ATTACH_11;
     return dataType;
 }
+
+static_assert(sizeof(int) == sizeof(unsigned) && sizeof(TqTimestamp) == sizeof(unsigned),
+              "32-bit values share one place in the union (model/value_walks.h)");
 
 // An optional value through a decode walk.
 template <class T>
@@ -105,7 +108,7 @@ int enc_optional(tq_wire *__restrict w, T *object, int (*walk)(tq_wire *__restri
 }
 
 template <class T>
-int free_optional(XDR *xdrs, T **object, int (*walk)(XDR *, T *) noexcept) {
+int free_optional(XDR *xdrs, T **object, int (*walk)(XDR *, T *)) {
     if (*object == nullptr) return 1;
     int ok = walk(xdrs, *object);
     std::free(*object);
@@ -117,8 +120,7 @@ int free_optional(XDR *xdrs, T **object, int (*walk)(XDR *, T *) noexcept) {
 
 extern "C" {
 
-int tq_enc_TqValueStruct(tq_wire *__restrict w, TqValueStruct *objp) noexcept {
-    if (!tq_enc_u_int(w, &objp->dataType)) return 0;
+int tq_enc_TqValueStruct_rest(tq_wire *__restrict w, TqValueStruct *objp) noexcept {
     objp->dataType = wire_attach_type(objp->dataType);
     auto &u = objp->u;
     switch (objp->dataType) {
@@ -158,8 +160,7 @@ int tq_enc_TqValueStruct(tq_wire *__restrict w, TqValueStruct *objp) noexcept {
     }
 }
 
-int tq_dec_TqValueStruct(tq_wire *__restrict w, TqValueStruct *objp) noexcept {
-    if (!tq_dec_u_int(w, &objp->dataType)) return 0;
+int tq_dec_TqValueStruct_rest(tq_wire *__restrict w, TqValueStruct *objp) noexcept {
     objp->dataType = wire_attach_type(objp->dataType);
     auto &u = objp->u;
     switch (objp->dataType) {
@@ -199,7 +200,7 @@ int tq_dec_TqValueStruct(tq_wire *__restrict w, TqValueStruct *objp) noexcept {
     }
 }
 
-int tq_free_TqValueStruct(XDR *xdrs, TqValueStruct *objp) noexcept {
+int tq_free_TqValueStruct_owned(XDR *xdrs, TqValueStruct *objp) noexcept {
     objp->dataType = wire_attach_type(objp->dataType);
     auto &u = objp->u;
     switch (objp->dataType) {

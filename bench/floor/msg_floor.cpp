@@ -3,7 +3,6 @@
 // without decoding (bench/floor.h). Linked with libtq only to record the
 // allocations and to check the hand encoder's bytes, outside the timing.
 #include "../msg_tq_side.h"
-
 #include "../floor.h"
 #include "../msg_cases.h"
 

@@ -2,21 +2,7 @@
 // of the same bytes, and libtq's allocations and frees replayed without
 // decoding (bench/floor.h). Linked with libtq only to record the allocations
 // and to check the hand encoder's bytes, outside the timing.
-#include "tq/xdr.h"
-
-#define XDR_MEM(x, buf, size, mode) slxdrmem_create(nullptr, x, buf, static_cast<unsigned>(size), mode)
-#define XDR_USED(x) static_cast<unsigned>((x)->position - (x)->base)
-#define XDR_ARRAY(x, p, n, max, size, proc) tq_xdr_array(x, p, n, max, size, reinterpret_cast<xdrproc_t>(proc))
-#define XDR_BYTES(x, p, n, max) tq_xdr_bytes(x, p, n, max)
-#define XDR_U_INT tq_xdr_u_int
-#define XDR_WRAPSTRING xdr_wrapstring
-#define XDR_FREE_ARRAY(p, n, size, proc)                                                         \
-    do {                                                                                         \
-        XDR f_;                                                                                  \
-        slxdrmem_create(nullptr, &f_, nullptr, 0, XDR_FREE);                                     \
-        tq_xdr_array(&f_, p, n, ~0u, size, reinterpret_cast<xdrproc_t>(proc));                   \
-    } while (0)
-
+#include "../xdr_tq.h"
 #include "../floor.h"
 #include "../xdr_cases.h"
 

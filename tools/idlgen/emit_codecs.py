@@ -6,8 +6,8 @@ walk of its own (model/wire_walk.h):
   tq_enc_T(wire, object)   encodes; the memory stream's cursor is local
   tq_dec_T(wire, object)   decodes, allocating where a pointer is null
   tq_free_T(stream, object) releases what decoding allocated; it exists for
-                           types that may own memory and visits only members
-                           that do
+                           types that may own memory, visits only members that
+                           do, and is inline in src/<stem>_walk.h
 
 The walks call the walks of the member and element types directly; a
 hand-written codec (extern) is called through the stream record. Decoding
@@ -29,9 +29,9 @@ PRIMITIVE = {
 # Scalars coded as one 32-bit word: lists of them move as runs of words.
 WORDS = {"int", "unsigned int", "unsigned", "float"}
 
-# Hand-written codecs that also provide the three walks (their unit defines
-# tq_enc_T, tq_dec_T and tq_free_T as the generated ones would).
-HAND_WALKS = {"TqValueStruct"}
+# Hand-written codecs that also provide the three walks, and the header that
+# declares them (tq_enc_T, tq_dec_T and tq_free_T, as the generated ones).
+HAND_WALKS = {"TqValueStruct": "model/value_walks.h"}
 
 
 def has_codec(d):
@@ -287,7 +287,7 @@ class Walks:
         if "&present)" in text:
             locals_.append("int present;")
         if kind == "free":
-            head = f"int tq_free_{d.name}(XDR *xdrs, {d.name} *objp)"
+            head = f"static inline int tq_free_{d.name}(XDR *xdrs, {d.name} *objp)"
         else:
             head = f"int tq_{kind}_{d.name}(tq_wire *__restrict w, {d.name} *objp)"
         if kind == "free" and "xdrs" not in text:
@@ -368,14 +368,19 @@ def emit_walk_header(model, stem, decls):
            '#include "model/wire_walk.h"', f'#include "tq/gen/{stem}.h"']
     out += [f'#include "{dep}_walk.h"' for dep in model.deps(stem)]
     out += ["", "#ifdef __cplusplus", 'extern "C" {', "#endif", ""]
-    for d in decls:
-        if not (walks.generated(d) or (d.extern and d.name in HAND_WALKS)):
-            continue
+    mine = [d for d in decls if walks.generated(d)]
+    for d in mine:
         out.append(f"TQ_HIDDEN int tq_enc_{d.name}(tq_wire *__restrict w, {d.name} *objp) TQ_WALK_NOEXCEPT;")
         out.append(f"TQ_HIDDEN int tq_dec_{d.name}(tq_wire *__restrict w, {d.name} *objp) TQ_WALK_NOEXCEPT;")
-        if walks.owns(d.name):
-            out.append(f"TQ_HIDDEN int tq_free_{d.name}(XDR *xdrs, {d.name} *objp) TQ_WALK_NOEXCEPT;")
-    out += ["", "#ifdef __cplusplus", "}", "#endif", "", "#endif", ""]
+    # The free walks are small: inline here, so that the walks of the files
+    # that use these types release them without a call.
+    frees = [d for d in mine if walks.owns(d.name)]
+    out += [""] + [f"static inline int tq_free_{d.name}(XDR *xdrs, {d.name} *objp);" for d in frees]
+    out += [""] + [f'#include "{HAND_WALKS[d.name]}"' for d in decls if d.extern and d.name in HAND_WALKS]
+    out.append("")
+    for d in frees:
+        out += walks.walk("free", d)
+    out += ["#ifdef __cplusplus", "}", "#endif", "", "#endif", ""]
     return "\n".join(out)
 
 
@@ -399,7 +404,5 @@ def emit_codecs(model, stem, decls):
             out.append(f"/* {d.name} */")
         out += walks.walk("enc", d)
         out += walks.walk("dec", d)
-        if walks.owns(d.name):
-            out += walks.walk("free", d)
         out += dispatch(walks, d)
     return "\n".join(out)
