@@ -23,11 +23,24 @@ enum MessageNumber : int {
     kMsgNotInCatalog = 1,
     // A merge ran out of memory and lost the entries of one list.
     kMsgMergeLostEntries = 154,
+    // No command text was given to run.
+    kMsgNoCommand = 117,
+    // Data could not be decompressed (or was not of the compressed form).
+    kMsgDecompressFailed = 160,
+    // A call that reads several entries was given no list for their flags.
+    kMsgNoExistenceList = 292,
     // Memory ran out (the result of the deep copies).
     kMsgNoMemory = 300,
+    // A large object can only be read into a buffer locator.
+    kMsgLocatorNotBuffer = 8700,
     // A note whose text the host builds and extends in place; the catalog
     // is never asked for it.
     kMsgHostText = 8914,
+    // The host's service table has an interface version the library does
+    // not support (or no table was accepted).
+    kMsgInterfaceVersion = 9756,
+    // A host service procedure failed, or refused a call.
+    kMsgHostFailure = 9905,
 };
 
 // The numbers the catalog is asked for.

@@ -32,6 +32,9 @@
 #include "tq/status.h"
 #include "tq/entry.h"
 
+/* The in-process server API */
+#include "tq/tqi.h"
+
 /* Platform services: compression, OS wrappers, XML declarations, currency text,
    mail encodings, dates */
 #include "tq/compress.h"
