@@ -314,9 +314,12 @@ TQ_API unsigned int TQIGetEntryBLOB(TQIControlStruct *control, const char *schem
             return TQAddErrorMessage(status, status::kError, status::kMsgDecompressFailed,
                                      "TQIGetEntryBlob");
         }
-        std::free(buffer);
-        buffer = reinterpret_cast<char *>(plain);
-        size = plainSize;
+        // Data not in the compressed form is stored data: it stays as it is.
+        if (plain != nullptr) {
+            std::free(buffer);
+            buffer = reinterpret_cast<char *>(plain);
+            size = plainSize;
+        }
     }
     locator->u.buf.length = static_cast<unsigned>(size);
     locator->u.buf.buffer = buffer;
