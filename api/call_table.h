@@ -80,7 +80,9 @@ void ReleaseBlobReply(TqGetEntryBLOB12Out *reply) noexcept;
       "TQIExecuteProcess")                                                                       \
     X(GetListEntryWithFields, "TQIGetListEntryWithFields", 991, 73, kHooked, false, true,        \
       kThree, TqGetListEntry12In, TqGetListEntryWithFields12Out, ReleaseListWithFieldsReply,     \
-      "TQIGetListEntryEithFields")
+      "TQIGetListEntryEithFields")                                                              \
+    X(DeleteEscalation, "TQIDeleteEscalation", 951, 51, kHooked, true, true, kThree,             \
+      TqDeleteObject15In, TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQIDeleteEscalation")
 
 enum class CallId : unsigned {
 #define TQ_API_CALL_ID(id, ...) id,

@@ -429,6 +429,47 @@ TEST(TqiClasses, EmptyReplyListReturnsZeroAndWarningsStillWriteBack) {
     FreeTQStatusList(&status, 0);
 }
 
+TEST(TqiClasses, DefinitionChangeCheck) {
+    for (int allowed : {0, 1}) {
+        SCOPED_TRACE(allowed);
+        fake::Fixture f;
+        f.install_resolved();
+        f.host.allowed = allowed;
+        const char *name = nullptr;
+        unsigned option = 0;
+        f.host.handlers[TQI_WORD_DELETE_ESCALATION] = [&](void *request, void *reply) {
+            auto *r = static_cast<TqDeleteObject15In *>(request);
+            name = r->name;
+            option = r->deleteOption;
+            static_cast<TqStatusOnly12Out *>(reply)->control.cacheId = 1;
+            return 1;
+        };
+        TQIControlStruct c = fake::sample_control();
+        TQStatusList status{};
+        const char *escalation = "Nightly";
+        const unsigned r = TQIDeleteEscalation(&c, escalation, 3, &status);
+        std::vector<Event> want = {{Ev::kControl, 1, 2, 17}, {Ev::kAllowed, 51}};
+        if (allowed) {
+            want.push_back({Ev::kBegin, 1, 51});
+            want.push_back({Ev::kProc, TQI_WORD_DELETE_ESCALATION});
+            want.push_back({Ev::kEnd, 1});
+            EXPECT_EQ(r, 0u);
+            EXPECT_EQ(name, escalation);
+            EXPECT_EQ(option, 3u);
+            EXPECT_EQ(c.cacheId, 1);
+        } else {
+            EXPECT_EQ(r, 2u);
+            ASSERT_EQ(status.count, 1u);
+            EXPECT_EQ(status.items[0].messageNum, 9905);
+            EXPECT_EQ(appended(status, 0),
+                      "TQIDeleteEscalation - Cache Changing call from a Non-Admin thread");
+            EXPECT_EQ(c.cacheId, 11);
+        }
+        EXPECT_EQ(f.host.take(), want);
+        FreeTQStatusList(&status, 0);
+    }
+}
+
 TEST(TqiClasses, NullProcedureWordIsAHostFailure) {
     fake::Fixture f;
     f.host.table.words[TQI_WORD_DELETE_ENTRY] = 0;

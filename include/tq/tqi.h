@@ -126,6 +126,7 @@ typedef int (*TQIXdrBytesRoutine)(XDR *xdrs, char **data, unsigned int *length,
 #define TQI_WORD_GET_SERVER_INFO 965
 #define TQI_WORD_EXECUTE_PROCESS 975
 #define TQI_WORD_GET_LIST_ENTRY_WITH_FIELDS 991
+#define TQI_WORD_DELETE_ESCALATION 951
 
 #define TQI_CALL_GET_ENTRY 1
 #define TQI_CALL_SET_ENTRY 2
@@ -139,6 +140,7 @@ typedef int (*TQIXdrBytesRoutine)(XDR *xdrs, char **data, unsigned int *length,
 #define TQI_CALL_GET_MULTIPLE_ENTRIES 67
 #define TQI_CALL_GET_LIST_ENTRY_WITH_FIELDS 73
 #define TQI_CALL_GET_ENTRY_BLOB 80
+#define TQI_CALL_DELETE_ESCALATION 51
 
 /* The server-information item that names the server's code set. */
 #define TQI_SERVER_INFO_CODE_SET 55
@@ -316,6 +318,14 @@ TQ_API unsigned int TQIExecuteProcess(TQIControlStruct *control, const char *com
 TQ_API unsigned int TQIGetEntryBLOB(TQIControlStruct *control, const char *schema,
                                     const TQEntryIdList *entryIds, unsigned int fieldId,
                                     TQLocStruct *locator, TQStatusList *status) TQ_NOEXCEPT;
+
+/* ---- Definition calls ---------------------------------------------------------- */
+
+/* Deletes an escalation. A definition-changing call: the host's
+ * cacheChangeAllowed check runs first, and a refusal adds 9905
+ * "TQIDeleteEscalation - Cache Changing call from a Non-Admin thread". */
+TQ_API unsigned int TQIDeleteEscalation(TQIControlStruct *control, const char *name,
+                                        unsigned int option, TQStatusList *status) TQ_NOEXCEPT;
 
 /* 1 when both lists are given, have the same count and the same ids in the
  * same order (compared as texts of at most 16 bytes); else 0. */
