@@ -2,6 +2,8 @@
 #ifndef TQ_MODEL_STATUS_NUMBERS_H
 #define TQ_MODEL_STATUS_NUMBERS_H
 
+#include "tq/gen/status.h"
+
 namespace tq::status {
 
 // Message types; a graver message has a greater type, and every type from
@@ -24,7 +26,7 @@ enum MessageNumber : int {
     // A merge ran out of memory and lost the entries of one list.
     kMsgMergeLostEntries = 154,
     // Memory ran out (the result of the deep copies).
-    kMsgNoMemory = 300,
+    kMsgNoMemory = TQ_MSG_NO_MEMORY,
     // A note whose text the host builds and extends in place; the catalog
     // is never asked for it.
     kMsgHostText = 8914,
