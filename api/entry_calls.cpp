@@ -4,13 +4,12 @@
 #include <cstring>
 
 #include "api/frame.h"
-#include "api/interim_copy.h"
 #include "model/status_numbers.h"
 #include "tq/compress.h"
+#include "tq/release.h"
 
 using namespace tq;
 using namespace tq::api;
-using namespace tq::api::interim;
 
 namespace {
 

@@ -18,6 +18,9 @@ function(tq_idl_generate prefix)
   set(sources "")
   set(headers "")
   set(tests "")
+  # Release routines and deep copies of the interface records, all files at once.
+  set(release ${out}/src/release.c ${out}/src/copy.c ${out}/src/walks.h
+    ${out}/include/tq/gen/release_copy.h ${out}/test/release_table.cpp)
   foreach(idl IN LISTS ARGN)
     get_filename_component(stem ${idl} NAME_WE)
     list(APPEND sources ${out}/src/${stem}_xdr.c)
@@ -27,7 +30,8 @@ function(tq_idl_generate prefix)
   set(outputs ${sources} ${headers} ${tests}
     ${out}/oracle/tq_wire.x ${out}/oracle/oracle_table.c
     ${out}/test/fill_table.cpp ${out}/test/fill_decls.h ${out}/include/tq/gen/all.h
-    ${out}/fuzz/message_codecs.c ${out}/fuzz/message_codecs.h)
+    ${out}/fuzz/message_codecs.c ${out}/fuzz/message_codecs.h
+    ${release})
   add_custom_command(OUTPUT ${stamp}
     BYPRODUCTS ${outputs}
     COMMAND ${Python3_EXECUTABLE} -B ${gen} --out ${out} --stamp ${stamp} ${ARGN}
@@ -35,9 +39,9 @@ function(tq_idl_generate prefix)
     COMMENT "Generating wire types from the IDL"
     VERBATIM)
   add_custom_target(tq_idl DEPENDS ${stamp})
-  set(${prefix}_SOURCES ${sources} PARENT_SCOPE)
-  set(${prefix}_HEADERS ${headers} ${out}/include/tq/gen/all.h PARENT_SCOPE)
-  set(${prefix}_TEST_SOURCES ${tests} ${out}/test/fill_table.cpp PARENT_SCOPE)
+  set(${prefix}_SOURCES ${sources} ${out}/src/release.c ${out}/src/copy.c PARENT_SCOPE)
+  set(${prefix}_HEADERS ${headers} ${out}/include/tq/gen/all.h ${out}/include/tq/gen/release_copy.h PARENT_SCOPE)
+  set(${prefix}_TEST_SOURCES ${tests} ${out}/test/fill_table.cpp ${out}/test/release_table.cpp PARENT_SCOPE)
   set(${prefix}_RPCGEN_X ${out}/oracle/tq_wire.x PARENT_SCOPE)
   set(${prefix}_ORACLE_TABLE ${out}/oracle/oracle_table.c PARENT_SCOPE)
   set(${prefix}_MESSAGE_CODECS ${out}/fuzz/message_codecs.c PARENT_SCOPE)

@@ -31,6 +31,7 @@
 /* The client interface: status lists, interface records, wire types */
 #include "tq/status.h"
 #include "tq/entry.h"
+#include "tq/release.h"
 
 /* The in-process server API */
 #include "tq/tqi.h"

@@ -49,22 +49,9 @@
 #include "tq/gen/value.h"
 #include "tq/gen/entry.h"
 #include "tq/gen/qualifier.h"
+#include "tq/release.h"
 
 TQ_BEGIN_DECLS
-
-/* ---- Interface lists ----------------------------------------------------- */
-
-typedef TqEntryIdList TQEntryIdList;
-typedef TqEntryIdListList TQEntryIdListList;
-typedef TqInternalIdList TQInternalIdList;
-typedef TqBooleanList TQBooleanList;
-
-/* A list of texts as callers receive it: a count and an array of owned
- * text pointers. */
-typedef struct TQTextStringList {
-    unsigned int count;
-    char **items;
-} TQTextStringList;
 
 /* ---- The host service table ---------------------------------------------- */
 

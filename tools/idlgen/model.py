@@ -16,8 +16,11 @@ class Model:
         self.types = {}            # name -> Decl
         self.consts = {}
         self.owner = {}            # name -> stem
+        self.notes = []            # release and copy rules (notes.py)
         for path in files:
             decls = parse_file(path)
+            self.notes += [d for d in decls if d.what == "note"]
+            decls = [d for d in decls if d.what != "note"]
             stem = os.path.splitext(os.path.basename(path))[0]
             self.files.append((stem, path, decls))
             for d in decls:

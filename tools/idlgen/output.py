@@ -4,8 +4,10 @@ changed, so that the build recompiles only what an IDL edit affects."""
 import os
 
 from .emit_codecs import emit_codecs
+from .emit_copy import emit_copy, emit_release_table
 from .emit_fill import emit_fill, emit_fill_decls, emit_fill_table
 from .emit_header import emit_all_header, emit_header
+from .emit_release import emit_release, emit_release_header, emit_walks_header
 from .emit_oracle import emit_oracle_table
 from .emit_rpcgen import emit_rpcgen
 from .emit_tables import MESSAGE_CODECS_H, emit_message_codecs
@@ -41,6 +43,11 @@ def outputs(model):
     out["oracle/tq_wire.x"] = emit_rpcgen(model)
     out["oracle/oracle_table.c"] = emit_oracle_table(model)
     out["fuzz/message_codecs.h"] = MESSAGE_CODECS_H
+    out["include/tq/gen/release_copy.h"] = emit_release_header(model)
+    out["src/walks.h"] = emit_walks_header(model)
+    out["src/release.c"] = emit_release(model)
+    out["src/copy.c"] = emit_copy(model)
+    out["test/release_table.cpp"] = emit_release_table(model)
     out["fuzz/message_codecs.c"] = emit_message_codecs(model)
     return out
 
