@@ -258,7 +258,7 @@ TQ_API void SetFreeAllocFuncPtr(void) noexcept {
 TQ_API unsigned int TQIInitialization(const TQIServiceTable *table, TQStatusList *status) noexcept {
     uint32_t version = 0;
     if (table != nullptr) std::memcpy(&version, table, sizeof version);
-    if (version <= TQI_LOWEST_REFUSED_VERSION) return add_version_entry(status);
+    if (version <= TQI_HIGHEST_REFUSED_VERSION) return add_version_entry(status);
     std::memcpy(&tqapiSvcCalls, table, sizeof tqapiSvcCalls);
     g_accepted.store(true, std::memory_order_release);
     SetFreeAllocFuncPtr();

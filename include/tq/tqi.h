@@ -61,7 +61,7 @@ TQ_BEGIN_DECLS
  * are not read (they may be 0). */
 #define TQI_SERVICE_TABLE_WORDS 1118
 #define TQI_INTERFACE_VERSION 17
-#define TQI_LOWEST_REFUSED_VERSION 16
+#define TQI_HIGHEST_REFUSED_VERSION 16
 
 typedef struct TQIServiceTable {
     uint64_t words[TQI_SERVICE_TABLE_WORDS];
