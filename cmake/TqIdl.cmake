@@ -21,6 +21,9 @@ function(tq_idl_generate prefix)
   set(headers "")
   set(tests "")
   set(walks "")
+  # Release routines and deep copies of the interface records, all files at once.
+  set(release ${out}/src/release.c ${out}/src/copy.c ${out}/src/walks.h
+    ${out}/include/tq/gen/release_copy.h ${out}/test/release_table.cpp)
   foreach(idl IN LISTS ARGN)
     get_filename_component(stem ${idl} NAME_WE)
     list(APPEND sources ${out}/src/${stem}_xdr.c)
@@ -33,7 +36,8 @@ function(tq_idl_generate prefix)
     ${out}/test/fill_table.cpp ${out}/test/fill_decls.h ${out}/include/tq/gen/all.h
     ${out}/test/message_layouts.c ${out}/test/message_layouts.h
     ${out}/fuzz/message_codecs.c ${out}/fuzz/message_codecs.h
-    ${out}/fuzz/type_codecs.c ${out}/fuzz/type_codecs.h)
+    ${out}/fuzz/type_codecs.c ${out}/fuzz/type_codecs.h
+    ${release})
   add_custom_command(OUTPUT ${stamp}
     BYPRODUCTS ${outputs}
     COMMAND ${Python3_EXECUTABLE} -B ${gen} --out ${out} --stamp ${stamp} ${ARGN}
@@ -41,9 +45,10 @@ function(tq_idl_generate prefix)
     COMMENT "Generating wire types from the IDL"
     VERBATIM)
   add_custom_target(tq_idl DEPENDS ${stamp})
-  set(${prefix}_SOURCES ${sources} PARENT_SCOPE)
-  set(${prefix}_HEADERS ${headers} ${out}/include/tq/gen/all.h PARENT_SCOPE)
-  set(${prefix}_TEST_SOURCES ${tests} ${out}/test/fill_table.cpp ${out}/test/message_layouts.c PARENT_SCOPE)
+  set(${prefix}_SOURCES ${sources} ${out}/src/release.c ${out}/src/copy.c PARENT_SCOPE)
+  set(${prefix}_HEADERS ${headers} ${out}/include/tq/gen/all.h ${out}/include/tq/gen/release_copy.h PARENT_SCOPE)
+  set(${prefix}_TEST_SOURCES ${tests} ${out}/test/fill_table.cpp ${out}/test/message_layouts.c
+    ${out}/test/release_table.cpp PARENT_SCOPE)
   set(${prefix}_RPCGEN_X ${out}/oracle/tq_wire.x PARENT_SCOPE)
   set(${prefix}_ORACLE_TABLE ${out}/oracle/oracle_table.c PARENT_SCOPE)
   set(${prefix}_MESSAGE_CODECS ${out}/fuzz/message_codecs.c PARENT_SCOPE)

@@ -18,10 +18,12 @@ class Model:
         self.consts = {}
         self.owner = {}            # name -> stem
         self.uses = []             # calls answered with another call's messages
+        self.notes = []            # release and copy rules (notes.py)
         for path in files:
             decls = parse_file(path)
             self.uses += [d for d in decls if d.what == "call"]
-            decls = [d for d in decls if d.what != "call"]
+            self.notes += [d for d in decls if d.what == "note"]
+            decls = [d for d in decls if d.what not in ("call", "note")]
             stem = os.path.splitext(os.path.basename(path))[0]
             self.files.append((stem, path, decls))
             for d in decls:

@@ -4,9 +4,11 @@ changed, so that the build recompiles only what an IDL edit affects."""
 import os
 
 from .emit_codecs import emit_codecs, emit_walk_header
+from .emit_copy import emit_copy, emit_release_table
 from .emit_fill import emit_fill, emit_fill_decls, emit_fill_table
 from .emit_header import emit_all_header, emit_header
 from .emit_layouts import MESSAGE_LAYOUTS_H, emit_message_layouts
+from .emit_release import emit_release, emit_release_header, emit_walks_header
 from .emit_oracle import emit_oracle_table
 from .emit_rpcgen import emit_rpcgen
 from .emit_tables import MESSAGE_CODECS_H, TYPE_CODECS_H, emit_message_codecs, emit_type_codecs
@@ -45,6 +47,11 @@ def outputs(model):
     out["test/message_layouts.h"] = MESSAGE_LAYOUTS_H
     out["test/message_layouts.c"] = emit_message_layouts(model)
     out["fuzz/message_codecs.h"] = MESSAGE_CODECS_H
+    out["include/tq/gen/release_copy.h"] = emit_release_header(model)
+    out["src/walks.h"] = emit_walks_header(model)
+    out["src/release.c"] = emit_release(model)
+    out["src/copy.c"] = emit_copy(model)
+    out["test/release_table.cpp"] = emit_release_table(model)
     out["fuzz/message_codecs.c"] = emit_message_codecs(model)
     out["fuzz/type_codecs.h"] = TYPE_CODECS_H
     out["fuzz/type_codecs.c"] = emit_type_codecs(model)

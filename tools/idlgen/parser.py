@@ -1,5 +1,6 @@
 """The parser: IDL text to declarations."""
 
+from .notes import parse_note
 from .lexer import IdlError, tokenize
 from .families import StructFamily, expand_family
 from .messages import Layout, MessageFamily, expand_message
@@ -77,6 +78,10 @@ class Parser:
                 if not hand <= {"codec", "fill"}:
                     self.error(f"extern names codec or fill, not {', '.join(sorted(hand))}")
         kw, line = self.peek()[1], self.peek()[2]
+        if kw in ("release", "copy"):
+            if hand:
+                self.error("a release or copy rule has no codec")
+            return parse_note(self)
         if kw == "message":
             if hand:
                 self.error("a message has generated codecs only")
