@@ -8,8 +8,11 @@
 #ifndef TQ_API_CALL_TABLE_H
 #define TQ_API_CALL_TABLE_H
 
-#include "api/interim_messages.h"
+#include "tq/gen/msg_admin.h"
 #include "tq/gen/msg_entry.h"
+#include "tq/gen/msg_entry_point.h"
+#include "tq/gen/msg_server_info.h"
+#include "tq/gen/user.h"
 #include "tq/gen/msg_generic.h"
 #include "tq/tqi.h"
 

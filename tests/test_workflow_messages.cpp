@@ -84,7 +84,7 @@ const std::string kB254(254, 'b');
 char names15[3][255], owners255[1][255], lcb255[1][255], trail255[1][255], alName[1][255];
 TqEscalationTmStruct kTimes[3];
 TqBoolean kExists[] = {1, 1, 0};
-unsigned kOrder[] = {10}, kMask[] = {0x10}, kZero[] = {0}, kOne[] = {1}, kThree[] = {3};
+unsigned kOrder[] = {10}, kMask[] = {0x10}, kOne[] = {1}, kThree[] = {3};
 TqInternalId kField1[] = {536870913}, kField2[] = {7};
 TqTimestamp kWhen[] = {1700000000};
 TqInternalIdList kIdLists[] = {{1, kIds}};

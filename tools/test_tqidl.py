@@ -23,12 +23,12 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import idlgen  # noqa: E402
-from idlgen.emit_codecs import emit_codecs  # noqa: E402
+from idlgen.emit_codecs import emit_codecs, emit_walk_header  # noqa: E402
 from idlgen.emit_fill import emit_fill  # noqa: E402
 from idlgen.emit_header import emit_header  # noqa: E402
 from idlgen.emit_layouts import emit_message_layouts  # noqa: E402
 from idlgen.emit_rpcgen import emit_rpcgen  # noqa: E402
-from idlgen.emit_tables import emit_message_codecs  # noqa: E402
+from idlgen.emit_tables import emit_message_codecs, emit_type_codecs  # noqa: E402
 
 SOURCE = os.environ.get("TQ_SOURCE_DIR", os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 OBJECTS = os.environ.get("TQ_OBJECTS")
@@ -749,7 +749,7 @@ class Language(unittest.TestCase):
         stem, _, decls = m.files[0]
         header = emit_header(m, stem, decls)
         self.assertIn("typedef TqObject17 TqObject;", header)
-        self.assertIn("int xdr_TqObject17(XDR *xdrs, TqObject17 *objp);", header)
+        self.assertIn("int xdr_TqObject17(XDR *xdrs, TqObject17 *objp) TQ_NOEXCEPT;", header)
         self.assertNotIn("xdr_TqObject(", header)
         when = header[header.index("typedef struct TqWhen {"):]
         self.assertIn("    } u;", when[:when.index("} TqWhen;")])
@@ -766,9 +766,9 @@ class Language(unittest.TestCase):
         # a union whose arms own nothing has nothing to release, whatever its
         # tag: free mode passes over it and goes on to the members after it
         self.assertTrue(m.owns_nothing(idlgen.model.Member("TqWhen", "", "one")))
-        codecs = emit_codecs(m, stem, decls)
+        codecs = emit_codecs(m, stem, decls) + emit_walk_header(m, stem, decls)
         self.assertNotIn("tq_free_TqWhen", codecs)
-        free = codecs[codecs.index("int tq_free_TqDefine3In("):]
+        free = codecs[codecs.index("int tq_free_TqDefine3In(XDR *xdrs, TqDefine3In *objp)\n{"):]
         self.assertNotIn("when", free[:free.index("\n}\n")])
 
     def test_files_are_ordered_after_the_files_they_use(self):
@@ -833,14 +833,13 @@ class Language(unittest.TestCase):
         self.assertIn("typedef TqLimit14 TqLimit8;", emit_header(m, stem, decls))
 
 
-    def test_codec_table_lists_message_layouts_first(self):
+    def test_codec_tables_list_message_layouts_and_every_type(self):
         m = model_of(MESSAGES)
-        table = emit_message_codecs(m)
-        rows = [line.split('"')[1] for line in table.splitlines() if line.startswith('    {"')]
+        def rows(table):
+            return [line.split('"')[1] for line in table.splitlines() if line.startswith('    {"')]
         messages = [d.name for d in m.all_types() if d.message]
-        self.assertEqual(rows[:len(messages)], messages)
-        self.assertEqual(sorted(rows[len(messages):]), sorted(d.name for d in m.all_types() if not d.message))
-        self.assertIn(f"tq_message_codec_count = {len(messages)};", table)
+        self.assertEqual(rows(emit_message_codecs(m)), messages)
+        self.assertEqual(sorted(rows(emit_type_codecs(m))), sorted(d.name for d in m.all_types()))
 
 
 class Output(unittest.TestCase):

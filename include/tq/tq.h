@@ -32,6 +32,8 @@
 #include "tq/status.h"
 #include "tq/entry.h"
 #include "tq/release.h"
+#include "tq/field.h"
+#include "tq/service_messages.h"
 
 /* The in-process server API */
 #include "tq/tqi.h"
