@@ -7,6 +7,9 @@
 //   MSG_FREE(codec, object)      release what decoding allocated
 //   LEN(T, list), VAL(T, list)   count and elements of a list of type T
 //   VALUE_U(value)               the union of a TqValueStruct
+//   UNION_U(T, value)            the union of a union of type T
+//   SET_BYTES(record, member, s) a counted-bytes member set to the text s
+//   SET_NAME15(array, s)         a counted name of layout 15 set to s
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -99,6 +102,106 @@ inline TqGetMultipleEntries12Out *multiple_reply() {
     return m;
 }
 
+constexpr unsigned kSchemaFields = 500;
+constexpr unsigned kFilterActions = 50;
+
+inline void fill_props(TqPropList &p, unsigned n) {
+    LEN(TqPropList, p) = n;
+    auto *items = VAL(TqPropList, p) = array<TqPropStruct>(n);
+    for (unsigned k = 0; k < n; ++k) {
+        items[k].prop = 20000 + k;
+        TqValueStruct &v = items[k].value;
+        if (k % 2) {
+            v.dataType = TQ_DATA_TYPE_CHAR, VALUE_U(v).charVal = dup("property value " + std::to_string(k));
+        } else {
+            v.dataType = TQ_DATA_TYPE_INTEGER, VALUE_U(v).intVal = static_cast<int>(k);
+        }
+    }
+}
+
+inline const std::string kHelpText =
+    "Tickets raised by users of the service desk; each ticket names its requester, its assignee, its "
+    "priority and the configuration item it concerns.";
+
+// A schema reply of layout 15 for a schema of 500 fields: the field ids, 50
+// result-list columns, 20 permissions, 10 indexes and 30 properties.
+inline TqGetSchema15Out *schema_reply() {
+    auto *m = array<TqGetSchema15Out>(1);
+    fill_control(m->control);
+    m->compound.schemaType = 1;
+    LEN(TqPermissionList, m->permissions) = 20;
+    auto *perm = VAL(TqPermissionList, m->permissions) = array<TqPermissionStruct>(20);
+    for (unsigned k = 0; k < 20; ++k) perm[k].groupId = k + 1, perm[k].permission = 1 + k % 2;
+    LEN(TqInternalIdList, m->idList) = kSchemaFields;
+    auto *ids = VAL(TqInternalIdList, m->idList) = array<TqInternalId>(kSchemaFields);
+    for (unsigned k = 0; k < kSchemaFields; ++k) ids[k] = 536870913 + k;
+    LEN(TqEntryListFieldList, m->listFields) = 50;
+    auto *lf = VAL(TqEntryListFieldList, m->listFields) = array<TqEntryListFieldStruct>(50);
+    for (unsigned k = 0; k < 50; ++k) lf[k].fieldId = ids[k], lf[k].number = 20, std::memcpy(lf[k].text, " | ", 3);
+    LEN(TqSortList, m->sortList) = 2;
+    VAL(TqSortList, m->sortList) = array<TqSortStruct>(2);
+    LEN(TqIndexList10, m->indexes) = 10;
+    auto *ix = VAL(TqIndexList10, m->indexes) = array<TqIndexStruct10>(10);
+    for (unsigned k = 0; k < 10; ++k) {
+        ix[k].numFields = 2, ix[k].fieldIds[0] = ids[k], ix[k].fieldIds[1] = ids[k + 1];
+        std::snprintf(ix[k].name, sizeof ix[k].name, "index %u", k);
+    }
+    SET_NAME15(m->extraName, "");
+    SET_BYTES(*m, helpText, kHelpText);
+    m->changedTime = 1700000000;
+    SET_NAME15(m->owner, "Demo");
+    SET_NAME15(m->lastChangedBy, "Administrator");
+    SET_BYTES(*m, changeText, std::string("Added the configuration item field."));
+    fill_props(m->properties, 30);
+    fill_status(m->status);
+    return m;
+}
+
+// A filter reply of layout 14 with 50 actions (messages, log lines and
+// processes) and 10 else actions.
+inline void fill_actions(TqFilterActionList14 &list, unsigned n) {
+    LEN(TqFilterActionList14, list) = n;
+    auto *a = VAL(TqFilterActionList14, list) = array<TqFilterActionStruct14>(n);
+    for (unsigned k = 0; k < n; ++k) {
+        auto &u = UNION_U(TqFilterActionStruct14, a[k]);
+        switch (k % 3) {
+        case 0:
+            a[k].tag = 2;
+            u.message.messageType = 2, u.message.messageNum = 10000 + static_cast<int>(k);
+            u.message.messageText = dup("The ticket needs an assignee before it can move on (" + std::to_string(k) + ")");
+            break;
+        case 1:
+            a[k].tag = 3;
+            u.text = dup("/var/log/tickets/filter-" + std::to_string(k) + ".log");
+            break;
+        default:
+            a[k].tag = 5;
+            u.process = dup("$PROCESS$ /usr/local/bin/notify-desk --ticket $1$ --step " + std::to_string(k));
+            break;
+        }
+    }
+}
+
+inline TqGetFilter14Out *filter_reply() {
+    auto *m = array<TqGetFilter14Out>(1);
+    fill_control(m->control);
+    m->order = 500;
+    m->schemas.type = 0;
+    m->operationMask = 6;
+    m->enable = 1;
+    fill_actions(m->actions, kFilterActions);
+    fill_actions(m->elseActions, 10);
+    SET_BYTES(*m, helpText, kHelpText);
+    m->changedTime = 1700000000;
+    std::snprintf(m->owner, sizeof m->owner, "Demo");
+    std::snprintf(m->lastChangedBy, sizeof m->lastChangedBy, "Administrator");
+    SET_BYTES(*m, changeText, std::string("Notify the desk on escalation."));
+    fill_props(m->properties, 10);
+    fill_status(m->status);
+    std::snprintf(m->errorHandler, sizeof m->errorHandler, "Ticket error handler");
+    return m;
+}
+
 inline std::vector<char> &buffer() {
     static std::vector<char> b(16u << 20);
     return b;
@@ -166,6 +269,8 @@ template <class M> void decode(benchmark::State &st, Codec codec, M *(*make)(), 
 inline void register_all() {
     MSG_CASES("GetListEntry12Out_10k", TqGetListEntry12Out, list_reply)
     MSG_CASES("GetMultipleEntries12Out_1kx50", TqGetMultipleEntries12Out, multiple_reply)
+    MSG_CASES("GetSchema15Out_500fields", TqGetSchema15Out, schema_reply)
+    MSG_CASES("GetFilter14Out_50actions", TqGetFilter14Out, filter_reply)
 }
 
 }  // namespace msgbench

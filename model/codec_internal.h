@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "tq/codec.h"
 
@@ -50,17 +51,15 @@ static inline char *tq_inline_window(XDR *xdrs, unsigned int size)
 /* A big-endian 32-bit word at p, which need not be aligned. */
 static inline uint32_t tq_load_be32(const char *p)
 {
-    const unsigned char *b = (const unsigned char *)p;
-    return ((uint32_t)b[0] << 24) | ((uint32_t)b[1] << 16) | ((uint32_t)b[2] << 8) | (uint32_t)b[3];
+    uint32_t v;
+    memcpy(&v, p, 4);
+    return __builtin_bswap32(v);
 }
 
 static inline void tq_store_be32(char *p, uint32_t v)
 {
-    unsigned char *b = (unsigned char *)p;
-    b[0] = (unsigned char)(v >> 24);
-    b[1] = (unsigned char)(v >> 16);
-    b[2] = (unsigned char)(v >> 8);
-    b[3] = (unsigned char)v;
+    v = __builtin_bswap32(v);
+    memcpy(p, &v, 4);
 }
 
 #ifdef __cplusplus

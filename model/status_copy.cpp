@@ -46,23 +46,3 @@ extern "C" TQ_API unsigned int CopyTQStatusStruct(TQStatusStruct *destination,
     }
     return 0;
 }
-
-extern "C" TQ_API unsigned int CopyTQStatusList(TQStatusList *destination, const TQStatusList *source) noexcept {
-    if (destination == nullptr) return 0;
-    destination->count = 0;
-    destination->items = nullptr;
-    if (source == nullptr || source->count == 0 || source->items == nullptr) return 0;
-    auto *items = static_cast<TQStatusStruct *>(std::calloc(source->count, sizeof(TQStatusStruct)));
-    if (items == nullptr) return kMsgNoMemory;
-    for (unsigned i = 0; i < source->count; ++i) {
-        const unsigned result = CopyTQStatusStruct(&items[i], &source->items[i]);
-        if (result != 0) {
-            for (unsigned j = 0; j < i; ++j) tq::status::release_texts(items[j]);
-            std::free(items);
-            return result;
-        }
-    }
-    destination->count = source->count;
-    destination->items = items;
-    return 0;
-}

@@ -203,15 +203,3 @@ extern "C" TQ_API void MergeTQStatusLists(TQStatusList *first, TQStatusList *sec
     }
     TQAddErrorMessage(result, kError, kMsgMergeLostEntries, nullptr);
 }
-
-extern "C" TQ_API void FreeTQStatusList(TQStatusList *status, TqBoolean freeStruct) noexcept {
-    if (status == nullptr) return;
-    if (status->count != 0 && status->items != nullptr) {
-        for (unsigned i = 0; i < status->count; ++i) tq::status::release_texts(status->items[i]);
-        std::free(status->items);
-    }
-    if (freeStruct)
-        std::free(status);
-    else
-        set_empty(*status);
-}

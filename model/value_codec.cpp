@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "model/codec_internal.h"
-#include "tq/gen/value.h"
+#include "value_walk.h"
 
 namespace {
 
@@ -60,12 +60,6 @@ int code_location(XDR *xdrs, TqLocStruct8 *loc, xdrproc_t bufferCodec) {
     }
 }
 
-template <class T>
-int code_pointer(XDR *xdrs, T **object, int (*codec)(XDR *, T *)) {
-    return tq_xdr_pointer(xdrs, reinterpret_cast<char **>(object), sizeof(T),
-                          reinterpret_cast<xdrproc_t>(codec));
-}
-
 }  // namespace
 
 extern "C" {
@@ -78,14 +72,56 @@ int xdr_TqLocStruct11(XDR *xdrs, TqLocStruct11 *objp) noexcept {
     return code_location(xdrs, objp, reinterpret_cast<xdrproc_t>(xdr_TqBufStruct8));
 }
 
-// The data type, then the member for it. The wire-only attachment types send
-// an attachment in layout 8 or 11; once it is coded the type reads
-// TQ_DATA_TYPE_ATTACH, in every mode, as attachments always have in memory.
-int xdr_TqValueStruct(XDR *xdrs, TqValueStruct *objp) noexcept {
-    if (xdrs == nullptr || objp == nullptr) return 0;
-    if (!tq_xdr_u_int(xdrs, &objp->dataType)) return 0;
-    if (objp->dataType == TQ_DATA_TYPE_ATTACH_8 && Tq_xdr_api_protocol_vers() <= 11)
-        objp->dataType = TQ_DATA_TYPE_ATTACH_11;
+}  // extern "C"
+
+// The typed value: the data type, then the member for it. The common types
+// are coded inline in model/value_walks.h; the rest here. The wire-only
+// attachment types send an attachment in layout 8 or 11; once it is coded the
+// type reads TQ_DATA_TYPE_ATTACH, in every mode, as attachments always have
+// in memory. An unknown type fails after the type was coded.
+
+namespace {
+
+// The layout an attachment of data type 49 or 50 travels in, by the
+// protocol version the codecs assume.
+unsigned wire_attach_type(unsigned dataType) {
+    if (dataType == TQ_DATA_TYPE_ATTACH_8 && Tq_xdr_api_protocol_vers() <= 11)
+        return TQ_DATA_TYPE_ATTACH_11;
+    return dataType;
+}
+
+static_assert(sizeof(int) == sizeof(unsigned) && sizeof(TqTimestamp) == sizeof(unsigned),
+              "32-bit values share one place in the union (model/value_walks.h)");
+
+// An optional value through a decode walk.
+template <class T>
+int dec_optional(tq_wire *__restrict w, T **object, int (*walk)(tq_wire *__restrict, T *) noexcept) {
+    int present;
+    if (!tq_dec_optional(w, reinterpret_cast<void **>(object), sizeof(T), &present)) return 0;
+    return !present || walk(w, *object);
+}
+
+template <class T>
+int enc_optional(tq_wire *__restrict w, T *object, int (*walk)(tq_wire *__restrict, T *) noexcept) {
+    if (!tq_enc_optional(w, object)) return 0;
+    return object == nullptr || walk(w, object);
+}
+
+template <class T>
+int free_optional(XDR *xdrs, T **object, int (*walk)(XDR *, T *)) {
+    if (*object == nullptr) return 1;
+    int ok = walk(xdrs, *object);
+    std::free(*object);
+    *object = nullptr;
+    return ok;
+}
+
+}  // namespace
+
+extern "C" {
+
+int tq_enc_TqValueStruct_rest(tq_wire *__restrict w, TqValueStruct *objp) noexcept {
+    objp->dataType = wire_attach_type(objp->dataType);
     auto &u = objp->u;
     switch (objp->dataType) {
     case TQ_DATA_TYPE_NONE: case TQ_DATA_TYPE_NONE_30: case TQ_DATA_TYPE_NONE_31:
@@ -93,32 +129,132 @@ int xdr_TqValueStruct(XDR *xdrs, TqValueStruct *objp) noexcept {
         return 1;
     case TQ_DATA_TYPE_UNSIGNED_1: case TQ_DATA_TYPE_ENUM: case TQ_DATA_TYPE_ENUM_8:
     case TQ_DATA_TYPE_UNSIGNED_40:
-        return tq_xdr_u_int(xdrs, &u.unsignedVal);
+        return tq_enc_u_int(w, &u.unsignedVal);
     case TQ_DATA_TYPE_INTEGER: case TQ_DATA_TYPE_DATE: case TQ_DATA_TYPE_INTEGER_14:
-        return tq_xdr_int(xdrs, &u.intVal);
+        return tq_enc_int(w, &u.intVal);
     case TQ_DATA_TYPE_REAL:
-        return tq_xdr_double(xdrs, &u.realVal);
+        return tq_enc_double(w, &u.realVal);
     case TQ_DATA_TYPE_CHAR: case TQ_DATA_TYPE_DIARY: case TQ_DATA_TYPE_DECIMAL:
     case TQ_DATA_TYPE_VIEW: case TQ_DATA_TYPE_DISPLAY:
-        return Tq_xdr_string(xdrs, &u.charVal, kNoBound);
+        return tq_enc_string(w, &u.charVal, kNoBound);
     case TQ_DATA_TYPE_TIME:
-        return xdr_TqTimestamp(xdrs, &u.timeVal);
+        return tq_enc_int(w, &u.timeVal);
     case TQ_DATA_TYPE_BYTES:
-        return code_pointer(xdrs, &u.byteListVal, xdr_TqByteList);
+        return enc_optional(w, u.byteListVal, tq_enc_TqByteList);
     case TQ_DATA_TYPE_ATTACH:
-        return code_pointer(xdrs, &u.attachVal, xdr_TqAttachStruct6);
+        return enc_optional(w, u.attachVal, tq_enc_TqAttachStruct6);
     case TQ_DATA_TYPE_CURRENCY:
-        return code_pointer(xdrs, &u.currencyVal, xdr_TqCurrencyStruct);
+        return enc_optional(w, u.currencyVal, tq_enc_TqCurrencyStruct);
     case TQ_DATA_TYPE_COORDS:
-        return code_pointer(xdrs, &u.coordListVal, xdr_TqCoordList);
+        return enc_optional(w, u.coordListVal, tq_enc_TqCoordList);
     case TQ_DATA_TYPE_ATTACH_8:
-    case TQ_DATA_TYPE_ATTACH_11:
-        if (!code_pointer(xdrs, &u.attachVal,
-                          objp->dataType == TQ_DATA_TYPE_ATTACH_8 ? xdr_TqAttachStruct8
-                                                                  : xdr_TqAttachStruct11))
-            return 0;
+    case TQ_DATA_TYPE_ATTACH_11: {
+        int ok = objp->dataType == TQ_DATA_TYPE_ATTACH_8 ? enc_optional(w, u.attachVal, tq_enc_TqAttachStruct8)
+                                                         : enc_optional(w, u.attachVal, tq_enc_TqAttachStruct11);
+        if (!ok) return 0;
         objp->dataType = TQ_DATA_TYPE_ATTACH;
         return 1;
+    }
+    default:
+        return 0;
+    }
+}
+
+int tq_dec_TqValueStruct_rest(tq_wire *__restrict w, TqValueStruct *objp) noexcept {
+    objp->dataType = wire_attach_type(objp->dataType);
+    auto &u = objp->u;
+    switch (objp->dataType) {
+    case TQ_DATA_TYPE_NONE: case TQ_DATA_TYPE_NONE_30: case TQ_DATA_TYPE_NONE_31:
+    case TQ_DATA_TYPE_NONE_32:
+        return 1;
+    case TQ_DATA_TYPE_UNSIGNED_1: case TQ_DATA_TYPE_ENUM: case TQ_DATA_TYPE_ENUM_8:
+    case TQ_DATA_TYPE_UNSIGNED_40:
+        return tq_dec_u_int(w, &u.unsignedVal);
+    case TQ_DATA_TYPE_INTEGER: case TQ_DATA_TYPE_DATE: case TQ_DATA_TYPE_INTEGER_14:
+        return tq_dec_int(w, &u.intVal);
+    case TQ_DATA_TYPE_REAL:
+        return tq_dec_double(w, &u.realVal);
+    case TQ_DATA_TYPE_CHAR: case TQ_DATA_TYPE_DIARY: case TQ_DATA_TYPE_DECIMAL:
+    case TQ_DATA_TYPE_VIEW: case TQ_DATA_TYPE_DISPLAY:
+        return tq_dec_string(w, &u.charVal, kNoBound);
+    case TQ_DATA_TYPE_TIME:
+        return tq_dec_int(w, &u.timeVal);
+    case TQ_DATA_TYPE_BYTES:
+        return dec_optional(w, &u.byteListVal, tq_dec_TqByteList);
+    case TQ_DATA_TYPE_ATTACH:
+        return dec_optional(w, &u.attachVal, tq_dec_TqAttachStruct6);
+    case TQ_DATA_TYPE_CURRENCY:
+        return dec_optional(w, &u.currencyVal, tq_dec_TqCurrencyStruct);
+    case TQ_DATA_TYPE_COORDS:
+        return dec_optional(w, &u.coordListVal, tq_dec_TqCoordList);
+    case TQ_DATA_TYPE_ATTACH_8:
+    case TQ_DATA_TYPE_ATTACH_11: {
+        int ok = objp->dataType == TQ_DATA_TYPE_ATTACH_8 ? dec_optional(w, &u.attachVal, tq_dec_TqAttachStruct8)
+                                                         : dec_optional(w, &u.attachVal, tq_dec_TqAttachStruct11);
+        if (!ok) return 0;
+        objp->dataType = TQ_DATA_TYPE_ATTACH;
+        return 1;
+    }
+    default:
+        return 0;
+    }
+}
+
+int tq_free_TqValueStruct_owned(XDR *xdrs, TqValueStruct *objp) noexcept {
+    objp->dataType = wire_attach_type(objp->dataType);
+    auto &u = objp->u;
+    switch (objp->dataType) {
+    case TQ_DATA_TYPE_NONE: case TQ_DATA_TYPE_NONE_30: case TQ_DATA_TYPE_NONE_31:
+    case TQ_DATA_TYPE_NONE_32:
+    case TQ_DATA_TYPE_UNSIGNED_1: case TQ_DATA_TYPE_ENUM: case TQ_DATA_TYPE_ENUM_8:
+    case TQ_DATA_TYPE_UNSIGNED_40:
+    case TQ_DATA_TYPE_INTEGER: case TQ_DATA_TYPE_DATE: case TQ_DATA_TYPE_INTEGER_14:
+    case TQ_DATA_TYPE_REAL:
+    case TQ_DATA_TYPE_TIME:
+        return 1;
+    case TQ_DATA_TYPE_CHAR: case TQ_DATA_TYPE_DIARY: case TQ_DATA_TYPE_DECIMAL:
+    case TQ_DATA_TYPE_VIEW: case TQ_DATA_TYPE_DISPLAY:
+        std::free(u.charVal);
+        u.charVal = nullptr;
+        return 1;
+    case TQ_DATA_TYPE_BYTES:
+        return free_optional(xdrs, &u.byteListVal, tq_free_TqByteList);
+    case TQ_DATA_TYPE_ATTACH:
+        return free_optional(xdrs, &u.attachVal, tq_free_TqAttachStruct6);
+    case TQ_DATA_TYPE_CURRENCY:
+        return free_optional(xdrs, &u.currencyVal, tq_free_TqCurrencyStruct);
+    case TQ_DATA_TYPE_COORDS:
+        return free_optional(xdrs, &u.coordListVal, tq_free_TqCoordList);
+    case TQ_DATA_TYPE_ATTACH_8:
+    case TQ_DATA_TYPE_ATTACH_11: {
+        int ok = objp->dataType == TQ_DATA_TYPE_ATTACH_8 ? free_optional(xdrs, &u.attachVal, tq_free_TqAttachStruct8)
+                                                         : free_optional(xdrs, &u.attachVal, tq_free_TqAttachStruct11);
+        if (!ok) return 0;
+        objp->dataType = TQ_DATA_TYPE_ATTACH;
+        return 1;
+    }
+    default:
+        return 0;
+    }
+}
+
+int xdr_TqValueStruct(XDR *xdrs, TqValueStruct *objp) noexcept {
+    if (xdrs == nullptr || objp == nullptr) return 0;
+    tq_wire w;
+    int ok;
+    switch (xdrs->mode) {
+    case XDR_ENCODE:
+        tq_wire_open(&w, xdrs);
+        ok = tq_enc_TqValueStruct(&w, objp);
+        tq_wire_close(&w);
+        return ok;
+    case XDR_DECODE:
+        tq_wire_open(&w, xdrs);
+        ok = tq_dec_TqValueStruct(&w, objp);
+        tq_wire_close(&w);
+        return ok;
+    case XDR_FREE:
+        return tq_free_TqValueStruct(xdrs, objp);
     default:
         return 0;
     }

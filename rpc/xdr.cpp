@@ -221,11 +221,14 @@ TQ_API int tq_xdr_bytes(XDR *xdrs, char **data, unsigned int *count, unsigned in
         // The bytes and their padding must all still be on the wire.
         if (!xdr_wire_can_hold(xdrs, round_up4(n))) return 0;
         if (*data == nullptr) {
-            *data = static_cast<char *>(std::malloc(n));
+            // One byte more, zeroed: counted texts are handed on as text
+            // pointers. The stored length stays the wire's.
+            *data = static_cast<char *>(std::malloc(static_cast<size_t>(n) + 1));
             if (*data == nullptr) {
                 xdr_log_oom(xdrs, "bytes");
                 return 0;
             }
+            (*data)[n] = '\0';
         }
         return get_opaque(xdrs, *data, n);
     case XDR_ENCODE:

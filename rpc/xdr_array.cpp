@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "model/wire_walk.h"
 #include "rpc/xdr_internal.h"
 
 namespace tq {
@@ -53,12 +54,36 @@ bool is_word_codec(xdrproc_t codec, unsigned int elementSize) {
             codec == reinterpret_cast<xdrproc_t>(&tq_xdr_float));
 }
 
+// Unbounded texts (xdr_wrapstring) move through the inline text path of the
+// generated codecs: one cursor for the whole list.
+bool code_texts(XDR *xdrs, char **texts, uint32_t count) {
+    if (xdrs->mode == XDR_FREE) {
+        for (uint32_t i = 0; i < count; ++i) {
+            std::free(texts[i]);
+            texts[i] = nullptr;
+        }
+        return true;
+    }
+    tq_wire w;
+    tq_wire_open(&w, xdrs);
+    bool ok = true;
+    if (xdrs->mode == XDR_DECODE) {
+        for (uint32_t i = 0; ok && i < count; ++i) ok = tq_dec_string(&w, &texts[i], UINT_MAX) != 0;
+    } else {
+        for (uint32_t i = 0; ok && i < count; ++i) ok = tq_enc_string(&w, &texts[i], UINT_MAX) != 0;
+    }
+    tq_wire_close(&w);
+    return ok;
+}
+
 bool code_elements(XDR *xdrs, char *target, uint32_t count, unsigned int elementSize,
                    xdrproc_t codec) {
     if (is_word_codec(codec, elementSize)) {
         // These elements own nothing: free mode has nothing to walk.
         return xdrs->mode == XDR_FREE || xdr_code_units(xdrs, target, count);
     }
+    if (codec == reinterpret_cast<xdrproc_t>(&xdr_wrapstring) && elementSize == sizeof(char *))
+        return code_texts(xdrs, reinterpret_cast<char **>(target), count);
     for (uint32_t i = 0; i < count; ++i) {
         if (!codec(xdrs, target + size_t{i} * elementSize)) return false;
     }

@@ -10,11 +10,14 @@
 
 static_assert(std::endian::native == std::endian::little, "wire units are byte-swapped");
 
+// Operation table of the memory stream; the primitives and the generated
+// codecs (model/wire_walk.h) recognise it to move units and byte runs
+// without going through the table.
+extern "C" __attribute__((visibility("hidden"))) const xdr_ops tq_xdrmem_ops;
+
 namespace tq {
 
-// Operation table of the memory stream; the primitives recognise it to move
-// units and byte runs without going through the table.
-extern const xdr_ops xdrmem_ops;
+inline constexpr const xdr_ops &xdrmem_ops = tq_xdrmem_ops;
 
 // --- Bytes a decoder may count on -------------------------------------------
 //
@@ -135,7 +138,8 @@ public:
     bool too_deep() const { return counted_ && depth_ > TQ_XDR_MAX_NESTING; }
 
 private:
-    static thread_local unsigned depth_;
+    // Initial-exec: one thread-pointer-relative access, no call to find it.
+    __attribute__((tls_model("initial-exec"))) static thread_local unsigned depth_;
     bool counted_;
 };
 

@@ -87,10 +87,14 @@ constinit std::mutex g_availableWriters;
 
 }  // namespace
 
-constinit const xdr_ops xdrmem_ops = {
-    mem_getlong, mem_putlong, mem_getbytes, mem_putbytes, mem_getpos,
-    mem_setpos,  mem_inline,  mem_destroy,  mem_getint32, mem_putint32,
+}  // namespace tq
+
+extern "C" constinit const xdr_ops tq_xdrmem_ops = {
+    tq::mem_getlong, tq::mem_putlong, tq::mem_getbytes, tq::mem_putbytes, tq::mem_getpos,
+    tq::mem_setpos,  tq::mem_inline,  tq::mem_destroy,  tq::mem_getint32, tq::mem_putint32,
 };
+
+namespace tq {
 
 bool xdr_register_available(const xdr_ops *ops, xdr_available_fn fn) {
     if (ops == nullptr || fn == nullptr) return false;
@@ -140,6 +144,15 @@ TQ_API void slxdrmem_create(RPCState *state, XDR *xdrs, char *buffer, unsigned i
     xdrs->bytesLeft = buffer ? static_cast<int>(size) : 0;
     xdrs->state = state;
 }
+
+// For the generated codecs (model/wire_walk.h).
+int tq_xdr_wire_can_hold(XDR *xdrs, uint64_t wireBytes) noexcept {
+    return tq::xdr_wire_can_hold(xdrs, wireBytes) ? 1 : 0;
+}
+
+void tq_xdr_log_oom(XDR *xdrs, const char *what) noexcept { tq::xdr_log_oom(xdrs, what); }
+
+void tq_copy_long(char *dst, const char *src, size_t n) noexcept { std::memcpy(dst, src, n); }
 
 TQ_API int slxdr_free(RPCState *state, xdrproc_t codec, void *object) noexcept {
     if (codec == nullptr) return 0;

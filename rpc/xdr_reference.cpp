@@ -5,7 +5,7 @@
 
 using namespace tq;
 
-thread_local unsigned tq::DecodeNesting::depth_ = 0;
+__attribute__((tls_model("initial-exec"))) thread_local unsigned tq::DecodeNesting::depth_ = 0;
 
 extern "C" {
 

@@ -99,15 +99,6 @@ public:
     bool fired() const { return state.fail_in == -1; }
 };
 
-// Makes every allocation of one size fail while it lives, on any thread.
-class FailSize {
-public:
-    explicit FailSize(size_t n) { fail_size.store(n); }
-    ~FailSize() { fail_size.store(0); }
-    FailSize(const FailSize &) = delete;
-    FailSize &operator=(const FailSize &) = delete;
-};
-
 // Makes every allocation fail while it lives.
 class FailAll {
 public:
@@ -115,6 +106,15 @@ public:
     ~FailAll() { state.fail_all = false; }
     FailAll(const FailAll &) = delete;
     FailAll &operator=(const FailAll &) = delete;
+};
+
+// Makes every allocation of one size fail while it lives, on any thread.
+class FailSize {
+public:
+    explicit FailSize(size_t n) { fail_size.store(n); }
+    ~FailSize() { fail_size.store(0); }
+    FailSize(const FailSize &) = delete;
+    FailSize &operator=(const FailSize &) = delete;
 };
 
 // Records the sizes of the allocations made while it lives.

@@ -15,9 +15,12 @@
 
 #include "codec_check.h"
 #include "message_codecs.h"
+#include "message_fixture.h"
 #include "tq/status.h"
 
 namespace {
+
+using namespace msgfix;
 
 // Memory forms fixed by the layouts.
 static_assert(std::is_same_v<TqNameOnly6In, TqNameMask6In>, "a name-only request is a name-and-mask prefix");
@@ -39,77 +42,6 @@ const Bytes &golden(const std::string &name) {
         return none;
     }
     return it->second;
-}
-
-char *text(const char *s) { return const_cast<char *>(s); }
-// A fixed array holding s (cut to the array), zero-filled after it.
-template <size_t N> void put(char (&array)[N], const char *s) {
-    std::memset(array, 0, N);
-    std::memcpy(array, s, std::min(std::strlen(s), N));
-}
-
-// The control blocks of messages.py, by layout.
-template <class C> void common(C &c) {
-    c.cacheId = 7;
-    c.operationTime = 1700000001;
-}
-template <class C> void counters(C &c) {
-    c.counter1 = 1, c.counter2 = 2, c.counter3 = 3, c.counter4 = 4;
-    c.stamp = 40;
-    c.counter5 = 5, c.counter6 = 6, c.counter7 = 7, c.counter8 = 8;
-    c.signedNumber = -20;
-    c.flag = 1;
-}
-void set_control(TqControlStruct &c) {
-    common(c);
-    put(c.user, "Demo"), put(c.password, "pw"), put(c.language, "en_US");
-}
-void set_control(TqControlStruct2 &c) {
-    common(c);
-    put(c.user, "Demo"), put(c.password, "pw"), put(c.language, "en_US");
-    c.number1 = 9, c.signedNumber = -9, c.flag = 1;
-}
-void set_control(TqControlStruct6 &c) {
-    common(c);
-    put(c.user, "Demo"), put(c.password, "pw"), put(c.language, "en_US");
-    counters(c);
-}
-void set_control(TqControlStruct11 &c) {
-    common(c);
-    put(c.user, "Demo"), put(c.password, "pw"), put(c.secondName, "Second");
-    counters(c);
-}
-void set_control(TqControlStruct12 &c) {
-    common(c);
-    c.user = text("Demo"), c.password = text("pw"), c.secondName = text("Second");
-    counters(c);
-}
-
-// Two status entries; the second has no appended text.
-TQStatusStruct kStatus[] = {{2, 9905, text("Failed"), text("TQIGetEntry")}, {0, 8, text("Note"), nullptr}};
-TQStatusList two_entries() { return {2, kStatus}; }
-
-char kId1[16] = "000000000000001", kId2[16] = "000000000000042";
-char kIds[2][16];
-TqEntryIdList id_list(unsigned n) {
-    std::memcpy(kIds[0], kId1, 16);
-    std::memcpy(kIds[1], kId2, 16);
-    return {n, reinterpret_cast<TqEntryIdType *>(kIds)};
-}
-
-struct Case {
-    const char *name;
-    xdrproc_t codec;
-    size_t size;
-    std::function<void(void *)> build;
-};
-
-template <class M, class F> Case make(const char *name, int (*codec)(XDR *, M *), F build) {
-    return {name, reinterpret_cast<xdrproc_t>(codec), sizeof(M), [build](void *p) {
-                M &m = *static_cast<M *>(p);
-                set_control(m.control);
-                build(m);
-            }};
 }
 
 const std::string kName31(31, 'n'), kName32 = kName31 + "x", kSchema255(255, 'S'), kLong254a(254, 'a'),
@@ -216,22 +148,6 @@ std::vector<Case> cases() {
         make("end_transaction14", xdr_TqEndTransaction14In, [](auto &m) { m.endAction = 2; }),
     };
 }
-
-// Decodes wire completely into a new block of c, or fails the test.
-struct Decoding {
-    Decoding(const Case &c, const Bytes &wire) : codec(c.codec), block(std::calloc(1, c.size)) {
-        Decoded d = decode_with(codec, wire, block);
-        ok = d.ok && d.left == 0;
-    }
-    ~Decoding() {
-        EXPECT_TRUE(slxdr_free(nullptr, codec, block));
-        std::free(block);
-    }
-    template <class M> M &as() { return *static_cast<M *>(block); }
-    xdrproc_t codec;
-    void *block;
-    bool ok = false;
-};
 
 TEST(Messages, EncodeAsPythonAndDecodeBack) {
     for (const Case &c : cases()) {
@@ -424,14 +340,18 @@ TEST(Messages, DeepQualifiersAreRefusedAndReleased) {
 // bytes or allocating more than they justify, and what it decoded is
 // released by free mode (the sanitizer build checks for leaks).
 TEST(Messages, EveryLayoutSurvivesTruncatedAndHostileInput) {
-    ASSERT_EQ(tq_message_codec_count, 156u);
+    ASSERT_EQ(tq_message_codec_count, 783u);
     for (size_t i = 0; i < tq_message_codec_count; ++i) {
         const tq_message_codec &mc = tq_message_codecs[i];
         SCOPED_TRACE(mc.name);
         const TqFillType *t = fill_type(mc.name);
         ASSERT_NE(t, nullptr);
         ASSERT_EQ(t->size, mc.size);
-        expect_truncations_fail(*t, 7000 + i, 4);
+        // Free mode of a prefix may stop at a member not yet decoded whose
+        // zero tag its union refuses (filter actions, field details,
+        // enumerations): nothing from there on was decoded, and the
+        // sanitizer build checks that nothing leaks.
+        expect_truncations_fail(*t, 7000 + i, 4, true);
 
         TqFill fill(9000 + i);
         void *obj = std::calloc(1, t->size);

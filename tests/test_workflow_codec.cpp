@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "codec_check.h"
-#include "message_codecs.h"
+#include "type_codecs.h"
 
 namespace {
 
@@ -56,9 +56,9 @@ static_assert(offsetof(TQCharMenuSSStruct, text1) == 304 && sizeof(TQCharMenuSSS
 
 const char kScript[] = "workflow_codec.py";
 
-const tq_message_codec *codec_named(const std::string &name) {
-    for (size_t i = 0; i < tq_codec_count; ++i)
-        if (name == tq_message_codecs[i].name) return &tq_message_codecs[i];
+const tq_type_codec *codec_named(const std::string &name) {
+    for (size_t i = 0; i < tq_type_codec_count; ++i)
+        if (name == tq_type_codecs[i].name) return &tq_type_codecs[i];
     return nullptr;
 }
 
@@ -74,7 +74,7 @@ TEST(WorkflowCodec, EveryTagOfEveryLayoutAgainstPython) {
         SCOPED_TRACE(name);
         size_t slash = name.find('/');
         ASSERT_NE(slash, std::string::npos);
-        const tq_message_codec *c = codec_named(name.substr(0, slash));
+        const tq_type_codec *c = codec_named(name.substr(0, slash));
         ASSERT_NE(c, nullptr);
         bool refuse = name[slash + 1] == '!';
         void *obj = std::calloc(1, c->size);
@@ -102,7 +102,7 @@ TEST(WorkflowCodec, PrefixesOfThePythonFormsFailAndLeakNothing) {
         size_t slash = name.find('/');
         if (name[slash + 1] == '!') continue;
         SCOPED_TRACE(name);
-        const tq_message_codec *c = codec_named(name.substr(0, slash));
+        const tq_type_codec *c = codec_named(name.substr(0, slash));
         ASSERT_NE(c, nullptr);
         std::vector<size_t> cuts;
         for (size_t n = 0; n < wire.size(); n += 4) cuts.push_back(n);

@@ -23,11 +23,12 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import idlgen  # noqa: E402
-from idlgen.emit_codecs import emit_codecs  # noqa: E402
+from idlgen.emit_codecs import emit_codecs, emit_walk_header  # noqa: E402
 from idlgen.emit_fill import emit_fill  # noqa: E402
 from idlgen.emit_header import emit_header  # noqa: E402
+from idlgen.emit_layouts import emit_message_layouts  # noqa: E402
 from idlgen.emit_rpcgen import emit_rpcgen  # noqa: E402
-from idlgen.emit_tables import emit_message_codecs  # noqa: E402
+from idlgen.emit_tables import emit_message_codecs, emit_type_codecs  # noqa: E402
 
 SOURCE = os.environ.get("TQ_SOURCE_DIR", os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 OBJECTS = os.environ.get("TQ_OBJECTS")
@@ -256,6 +257,20 @@ message TqNameMask In layouts(first, 6) { control; string name<31>; unsigned int
 message TqNameOnly In layouts(first, 6) { control; string name<31>; } as TqNameMask;
 message TqTime In layouts(first named TqTimeOnly, 2) { control; int changedSince; };
 message TqLater Out layouts(first at 6, 11) { control; status; };
+message TqMove In layouts(first, 2, 4) {
+    control;
+    unsigned int mask | 4: void;
+    string name<31> | 2: void | 4: string name<31>;
+    4: unsigned int mask;
+    int option | 4: unsigned int option;
+};
+message TqMany Out layouts(first at 6) {
+    control;
+    parallel TqIdList ids;
+    parallel TqIdList more;
+    status;
+    parallel TqIdList after;
+};
 """
 ID = bytes(range(16))
 MESSAGES_WIRE = {
@@ -267,7 +282,60 @@ MESSAGES_WIRE = {
     "TqNameOnly6In": i(6) + text(b"name"),
     "TqNameMask6In": i(6) + text(b"name") + u(5),
     "TqTimeOnly": i(0) + i(1234),
+    "TqMoveIn": i(1) + u(5) + text(b"nm") + i(-1),
+    "TqMove2In": i(2) + u(5) + i(-1),
+    "TqMove4In": i(2) + text(b"nm") + u(5) + u(0xFFFFFFFF),
+    "TqManyOut": i(6) + u(2) + ID + ID + u(2) + ID + ID + u(0) + u(2) + ID + ID,
 }
+# Lists of one element per object: a list that is neither as long as the
+# first nor empty is refused, before or after the status list.
+MESSAGES_REFUSED = {
+    "shorter": i(6) + u(2) + ID + ID + u(1) + ID + u(0) + u(0),
+    "longer after the status": i(6) + u(1) + ID + u(0) + u(0) + u(2) + ID + ID,
+}
+
+# Calls of a later generation: a first layout numbered 3, members inserted
+# in the middle from a layout on, texts whose kind follows the direction, a
+# union whose arms follow the tag at their own alignment, a type named apart
+# from its codec, one reply for two calls and a call that uses another's
+# requests.
+CALLS = MESSAGES.split("message TqGet Out")[0] + """
+struct TqTextString { opaque length:bytes<>; };
+struct TqDay { int a; int b; int c; unsigned int d; };
+union TqWhen switch (unsigned int kind) natural {
+case 0: void;
+case 1: int interval;
+case 2: TqDay day;
+};
+struct TqObject codec TqObject17 { string name<254>; unsigned int kind; };
+message TqDefine In layouts(3, 4, 8) {
+    control;
+    string name<31> | 8: string name<254>;
+    TqWhen when;
+    4: TqObject object;
+    text help;
+};
+message TqDefine Out layouts(3, 8) also TqRedefine {
+    control;
+    text help;
+    8: unsigned int added;
+    TqWhen when;
+    status;
+};
+message TqNameMask In layouts(first, 6) { control; string name<31>; unsigned int mask; };
+message TqRead In uses TqNameMask from 3;
+"""
+CALLS_WIRE = {
+    "TqDefine8In": i(8) + text(b"n" * 254) + u(2) + words(1, 2, 3, 4) + text(b"obj") + u(7) + text(b"help"),
+    "TqDefine3Out": i(3) + text(b"help") + u(1) + i(-300) + u(1) + u(2) + text(b"status"),
+    "TqDefine8Out": i(8) + text(b"") + u(5) + u(0) + u(0),
+    "TqObject17": text(b"") + u(3),
+}
+# The stated memory sizes of the union, and texts handed on terminated.
+CALLS_HAND = r"""
+typedef char when_is_20_bytes[sizeof(TqWhen) == 20 ? 1 : -1];
+typedef char object_is_its_codecs[sizeof(TqObject) == sizeof(TqObject17) ? 1 : -1];
+"""
 
 
 # ---------------------------------------------------------------- helpers
@@ -296,6 +364,7 @@ HARNESS = r"""
 #include <string.h>
 
 #include "tq/gen/all.h"
+#include "tq/xdr_rec.h"
 
 struct entry { const char *name; size_t size; xdrproc_t codec; };
 static const struct entry types[] = {
@@ -317,6 +386,75 @@ static int release(const struct entry *t, void *obj)
     memset(&x, 0, sizeof x);
     x.mode = XDR_FREE;
     return t->codec(&x, obj);
+}
+
+/* A record stream over memory: what it writes, and the bytes it reads. */
+static char sent[1 << 16];
+static unsigned sentLength;
+static const char *arriving;
+static unsigned arrivingLength, arrived;
+
+static int put(void *handle, char *bytes, int count)
+{
+    (void)handle;
+    if (sentLength + (unsigned)count > sizeof sent)
+        return -1;
+    memcpy(sent + sentLength, bytes, (size_t)count);
+    sentLength += (unsigned)count;
+    return count;
+}
+
+static int get(void *handle, char *bytes, int count)
+{
+    unsigned left = arrivingLength - arrived;
+    (void)handle;
+    if (left == 0)
+        return -1;
+    if ((unsigned)count > left)
+        count = (int)left;
+    memcpy(bytes, arriving + arrived, (size_t)count);
+    arrived += (unsigned)count;
+    return count;
+}
+
+/* The same value through a record stream (the walks' path through the
+ * operations table): encoded to the same bytes, and those bytes decoded
+ * back to a value that encodes the same again. */
+static void through_records(const struct entry *t, void *obj, const char *wire, unsigned len)
+{
+    XDR r;
+    char *framed = malloc(len + 4);
+    char *out = malloc(len + 64);
+    void *back = calloc(1, t->size);
+    sentLength = 0;
+    slxdrrec_create(NULL, &r, 0, 0, NULL, get, put);
+    r.mode = XDR_ENCODE;
+    if (!t->codec(&r, obj) || !xdrrec_endofrecord(&r, 1) || sentLength != len + 4 || memcmp(sent + 4, wire, len) != 0)
+        printf("record encoding differs\n");
+    r.ops->destroy(&r);
+    framed[0] = (char)(0x80 | (len >> 24));
+    framed[1] = (char)(len >> 16);
+    framed[2] = (char)(len >> 8);
+    framed[3] = (char)len;
+    memcpy(framed + 4, wire, len);
+    arriving = framed;
+    arrivingLength = len + 4;
+    arrived = 0;
+    slxdrrec_create(NULL, &r, 0, 0, NULL, get, put);
+    r.mode = XDR_DECODE;
+    if (!xdrrec_skiprecord(&r) || !t->codec(&r, back)) {
+        printf("record decoding failed\n");
+    } else {
+        XDR x;
+        slxdrmem_create(NULL, &x, out, len + 64, XDR_ENCODE);
+        if (!t->codec(&x, back) || len + 64 - (unsigned)x.bytesLeft != len || memcmp(out, wire, len) != 0)
+            printf("record decoding differs\n");
+    }
+    r.ops->destroy(&r);
+    release(t, back);
+    free(back);
+    free(out);
+    free(framed);
 }
 
 /* argv: type name, wire hex. Prints the re-encoded hex, or why not. */
@@ -366,6 +504,8 @@ int main(int argc, char **argv)
         for (unsigned k = 0; k < n; ++k)
             printf("%02x", (unsigned char)out[k]);
         printf("\n");
+        if (n == len && memcmp(out, wire, len) == 0)
+            through_records(t, obj, wire, len);
     }
     if (!release(t, obj))
         printf("free failed\n");
@@ -470,6 +610,25 @@ class Compiled(unittest.TestCase):
         self.refused(prog, "TqPairList", words(4) + (u(1) + text(b"")) * 4)
         self.refused(prog, "TqIdList", words(0x40000000))
 
+    def test_unsigned_long_is_one_unit(self):
+        body = "struct TqULong { unsigned long n; int after; };"
+        m = model_of(body)
+        stem, _, decls = m.files[0]
+        self.assertIn("unsigned long n;", emit_header(m, stem, decls))
+        prog = self.build({"ulong": body})
+        # Zero-extended coming in, the low 32 bits going out.
+        self.round_trip(prog, "TqULong", u(0xFFFFFFFF) + i(-1))
+        self.refused(prog, "TqULong", u(7))
+
+    def test_an_optional_character_decodes_as_a_terminated_text(self):
+        body = "struct TqOneChar { char *c; int after; };"
+        m = model_of(body)
+        stem, _, decls = m.files[0]
+        self.assertIn("tq_dec_optional(w, (void **)&objp->c, 2, &present)", emit_codecs(m, stem, decls))
+        prog = self.build({"onechar": body})
+        self.round_trip(prog, "TqOneChar", u(1) + i(ord("x")) + i(5))
+        self.round_trip(prog, "TqOneChar", u(0) + i(5))
+
     def test_unions_take_the_arm_of_their_tag(self):
         prog = self.build({"t": UNION})
         self.round_trip(prog, "TqUnions", UNION_WIRE)
@@ -525,6 +684,20 @@ class Compiled(unittest.TestCase):
         self.refused(prog, "TqFind4In", i(4) + text(b"s" * 32) + u(0) + u(0) + u(0))
         self.assertEqual(self.run_case(prog, "TqNameOnly6In", MESSAGES_WIRE["TqNameMask6In"]).splitlines()[-2:],
                          ["4 bytes left", MESSAGES_WIRE["TqNameOnly6In"].hex()])
+        for what, wire in MESSAGES_REFUSED.items():
+            with self.subTest(what):
+                self.refused(prog, "TqManyOut", wire)
+        self.round_trip(prog, "TqManyOut", i(6) + u(1) + ID + u(0) + u(0) + u(0))   # empty: not asked for
+
+    def test_calls_of_later_layouts(self):
+        prog = self.build({"t": CALLS}, hand=CALLS_HAND)
+        for name, wire in CALLS_WIRE.items():
+            with self.subTest(name):
+                self.round_trip(prog, name, wire)
+        # bounds by layout; a union refuses a kind it does not know
+        self.refused(prog, "TqDefine4In", i(4) + text(b"n" * 32) + u(0) + text(b"") + u(0) + text(b""))
+        self.refused(prog, "TqDefine8In", i(8) + text(b"n" * 255) + u(0) + text(b"") + u(0) + text(b""))
+        self.refused(prog, "TqDefine3Out", i(3) + text(b"") + u(3) + u(0))
 
     def test_files_that_use_each_others_types(self):
         prog = self.build({"a": "struct TqA { TqB b; TqC c; };", "b": "struct TqB { TqC c; string s<>; };",
@@ -556,6 +729,47 @@ class Language(unittest.TestCase):
                          ["TqControlStruct6", "TqControlStruct11"])
         self.assertEqual(form("TqLaterOut")[1][1], "TqStatusList6")
         self.assertEqual(m.types["TqNameOnly6In"].memory, "TqNameMask6In")
+        # a member that moves at a layout, one whose signedness changes
+        self.assertEqual([x[0] for x in form("TqMoveIn")], ["control", "mask", "name", "option"])
+        self.assertEqual([x[0] for x in form("TqMove2In")], ["control", "mask", "option"])
+        self.assertEqual([x[0] for x in form("TqMove4In")], ["control", "name", "mask", "option"])
+        self.assertEqual([form(n)[-1][1] for n in ("TqMove2In", "TqMove4In")], ["int", "unsigned int"])
+        self.assertEqual([x.parallel for x in m.types["TqManyOut"].members], [False, True, True, False, True])
+
+    def test_calls_of_later_layouts_expand_and_select_by_version(self):
+        m = model_of(CALLS)
+        form = lambda name: [(x.name, x.type, x.kind, x.bound) for x in m.types[name].members]
+        self.assertEqual(form("TqDefine3In")[1:], [("name", "string", "var", 31), ("when", "TqWhen", "one", None),
+                                                  ("help", "string", "var", None)])
+        self.assertEqual([x[0] for x in form("TqDefine4In")], ["control", "name", "when", "object", "help"])
+        self.assertEqual(form("TqDefine8In")[1][3], 254)
+        self.assertEqual(form("TqDefine3Out")[1], ("help", "TqTextString", "one", None))
+        self.assertEqual([x[0] for x in form("TqDefine8Out")], ["control", "help", "added", "when", "status"])
+        self.assertNotIn("TqDefineIn", m.types)
+        stem, _, decls = m.files[0]
+        header = emit_header(m, stem, decls)
+        self.assertIn("typedef TqObject17 TqObject;", header)
+        self.assertIn("int xdr_TqObject17(XDR *xdrs, TqObject17 *objp) TQ_NOEXCEPT;", header)
+        self.assertNotIn("xdr_TqObject(", header)
+        when = header[header.index("typedef struct TqWhen {"):]
+        self.assertIn("    } u;", when[:when.index("} TqWhen;")])
+        self.assertNotIn("TqObject", [d.name for d in m.all_types()])
+        self.assertIn("struct TqObject17 {", emit_rpcgen(m))
+        rows = {(c, d, lo, hi): n for c, d, lo, hi, n in m.layout_table()}
+        self.assertEqual({k: v for k, v in rows.items() if k[0] in ("TqDefine", "TqRedefine", "TqRead")}, {
+            ("TqDefine", "In", 3, 3): "TqDefine3In", ("TqDefine", "In", 4, 7): "TqDefine4In",
+            ("TqDefine", "In", 8, 17): "TqDefine8In",
+            ("TqDefine", "Out", 3, 7): "TqDefine3Out", ("TqDefine", "Out", 8, 17): "TqDefine8Out",
+            ("TqRedefine", "Out", 3, 7): "TqDefine3Out", ("TqRedefine", "Out", 8, 17): "TqDefine8Out",
+            ("TqRead", "In", 3, 5): "TqNameMaskIn", ("TqRead", "In", 6, 17): "TqNameMask6In"})
+        self.assertIn('LAYOUT("TqRedefine", "Out", 8, 17, "TqDefine8Out"),', emit_message_layouts(m))
+        # a union whose arms own nothing has nothing to release, whatever its
+        # tag: free mode passes over it and goes on to the members after it
+        self.assertTrue(m.owns_nothing(idlgen.model.Member("TqWhen", "", "one")))
+        codecs = emit_codecs(m, stem, decls) + emit_walk_header(m, stem, decls)
+        self.assertNotIn("tq_free_TqWhen", codecs)
+        free = codecs[codecs.index("int tq_free_TqDefine3In(XDR *xdrs, TqDefine3In *objp)\n{"):]
+        self.assertNotIn("when", free[:free.index("\n}\n")])
 
     def test_files_are_ordered_after_the_files_they_use(self):
         m = model_of_files({"a": "struct A { B b; C c; };", "b": "struct B { C c; };",
@@ -586,6 +800,17 @@ class Language(unittest.TestCase):
         self.assertNotIn("note", emit_rpcgen(m))
 
 
+    def test_memory_structs_have_no_codec(self):
+        m = model_of("struct TqRow { int a; };\n"
+                     "memory struct TqReply { TqRow *rows; unsigned int count; };")
+        stem, _, decls = m.files[0]
+        header = emit_header(m, stem, decls)
+        self.assertIn("TqRow *rows;", header)
+        self.assertNotIn("xdr_TqReply", header)
+        self.assertIn("xdr_TqRow", header)
+        self.assertNotIn("TqReply", emit_codecs(m, stem, decls) + emit_fill(m, stem, decls) + emit_rpcgen(m))
+        self.assertEqual([d.name for d in m.all_types()], ["TqRow"])
+
     def test_families_expand_to_one_declaration_per_layout(self):
         m = model_of(FAMILY)
         members = lambda name: [(x.name, x.type) for x in m.types[name].members]
@@ -608,14 +833,13 @@ class Language(unittest.TestCase):
         self.assertIn("typedef TqLimit14 TqLimit8;", emit_header(m, stem, decls))
 
 
-    def test_codec_table_lists_message_layouts_first(self):
+    def test_codec_tables_list_message_layouts_and_every_type(self):
         m = model_of(MESSAGES)
-        table = emit_message_codecs(m)
-        rows = [line.split('"')[1] for line in table.splitlines() if line.startswith('    {"')]
+        def rows(table):
+            return [line.split('"')[1] for line in table.splitlines() if line.startswith('    {"')]
         messages = [d.name for d in m.all_types() if d.message]
-        self.assertEqual(rows[:len(messages)], messages)
-        self.assertEqual(sorted(rows[len(messages):]), sorted(d.name for d in m.all_types() if not d.message))
-        self.assertIn(f"tq_message_codec_count = {len(messages)};", table)
+        self.assertEqual(rows(emit_message_codecs(m)), messages)
+        self.assertEqual(sorted(rows(emit_type_codecs(m))), sorted(d.name for d in m.all_types()))
 
 
 class Output(unittest.TestCase):
@@ -664,6 +888,8 @@ class Checks(unittest.TestCase):
             ("struct A { L *l; }; typedef int L<>;", "before its declaration"),
             ("struct C { int x; int y; }; struct A { B *b; }; struct B { int x; } as C;",
              "its holder C is not"),
+            ("memory union U switch (unsigned int t) { case 1: int a; };", "expected a declaration"),
+            ("memory struct S { int a; } as S;", "a plain struct"),
         ]
         for text, words in cases:
             with self.subTest(text=text):
@@ -708,6 +934,11 @@ class Checks(unittest.TestCase):
             ("struct E { int a; }; typedef E L<> as TqIdList;", "not a list of the same memory type"),
             ("typedef opaque A[4]; typedef opaque B[5]; typedef A LA<>; typedef B LB<> as LA;",
              "not a list of the same memory type"),
+            ("message TqA Out uses TqNone from 3;", "which has no Out messages"),
+            ("message TqA In layouts(6) { control; }; message TqB In layouts(first) { control; };"
+             " message TqA In uses TqB;", "two messages for one protocol version"),
+            ("message TqA In layouts(6) { control; text t<>; };", "a text member is written text NAME"),
+            ("extern struct TqA codec TqA2 { int a; };", "has a generated codec"),
         ]
         for text, words in cases:
             with self.subTest(text=text):

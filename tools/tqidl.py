@@ -10,6 +10,8 @@ from that one description:
   oracle/oracle_table.c      type table of the rpcgen oracle program
   test/<stem>_fill.cpp       random-value fillers for the round-trip tests
   test/fill_table.cpp        their table
+  test/message_layouts.[ch]  the message layout of each call and direction
+                             by protocol version
   fuzz/message_codecs.[ch]   the codecs of every message layout, then of
                              every other type, by name
 
@@ -34,6 +36,12 @@ The language (see idl/base.x and idl/value.x for examples):
                                          whose elements have the same
                                          memory type (character arrays of
                                          one size are one memory type)
+  struct NAME codec CODEC { ... };       the C type NAME (also CODEC) whose
+                                         codec is xdr_CODEC, the name it has
+                                         on the wire and in the tables
+  union NAME switch (...) natural { };   the arms follow the tag at their
+                                         own alignment, not at the next
+                                         8-byte boundary
   message ...                            request and reply layouts of a
                                          call, below
   struct NAME layouts(...) { ... };      (also union) every layout of a
@@ -84,6 +92,13 @@ reply (Out), each a struct with the codec xdr_<name>:
       status;                                the status list of the layout
   } as OTHER;                                optional, below
 
+  A member may stand at two places whose layouts do not overlap (a member
+  that moves at a layout), and a form may change only its signedness.
+  "parallel" before a row marks a list of one element per object asked for:
+  every such list of a layout holds as many elements as the first, or none
+  (a result not asked for); a message whose lists disagree is refused in
+  encode and decode mode.
+
   Layout N is named <call>N<direction> (TqGetEntry4In); "first" is the
   call's first layout, named without a number (TqGetEntryIn), which follows
   the rules of protocol version 1 unless "first at N" says otherwise;
@@ -98,6 +113,14 @@ reply (Out), each a struct with the codec xdr_<name>:
   (same direction), whose members must begin with this one's: the layout
   codes a prefix of the shared structure. Message codecs fail on a null
   stream or object.
+
+  "text NAME" is a text whose kind follows the direction: an unbounded
+  string in a request, a counted text (TqTextString) in a reply.
+  "layouts(...) also CALL2" makes the layouts the messages of CALL2 too (one
+  reply of two calls); "message CALL DIR uses OTHER [from N];" gives a call
+  the messages of another call's family (a generic message) from protocol
+  version N on. Both feed the table of layouts by call, direction and
+  protocol version (test/message_layouts.c), the version rule as data.
 
 Struct and union families. One declaration gives every layout of a
 structure, in the same notation as messages (without control and status):

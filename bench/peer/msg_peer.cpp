@@ -10,6 +10,10 @@
 #define LEN(T, list) (list).T##_len
 #define VAL(T, list) (list).T##_val
 #define VALUE_U(value) (value).TqValueStruct_u
+#define UNION_U(T, value) (value).T##_u
+#define SET_BYTES(record, member, s) \
+    ((record).member.member##_len = static_cast<u_int>((s).size()), (record).member.member##_val = msgbench::dup(s))
+#define SET_NAME15(array, s) ((array) = msgbench::dup(s))
 
 #include "../msg_cases.h"
 

@@ -298,6 +298,9 @@ static int show_rpc_program(RPCState *state) {
     return failed;
 }
 
+/* examples/host/inprocess.c */
+int show_inprocess(void);
+
 int main(void) {
     TQRPCInit();
     RPCState *state = slrpc_init(NULL, host_alloc, host_free, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL);
@@ -313,6 +316,7 @@ int main(void) {
     int failed = show_codecs(state) || show_tli(state);
     failed = failed || show_status_list();
     failed = failed || show_rpc_program(state);
+    failed = failed || show_inprocess();
 
     SetRPCStatePtr(NULL);
     slrpc_quit(state);

@@ -11,6 +11,7 @@
 
 #include "tq/gen/entry.h"
 #include "tq/gen/qualifier.h"
+#include "tq/gen/release_copy.h"
 
 TQ_BEGIN_DECLS
 
@@ -48,6 +49,21 @@ typedef struct TQArchiveInfoList {
     unsigned int count;
     TQArchiveInfoStruct *items;
 } TQArchiveInfoList;
+
+/* Release and copy of these records (the conventions of
+ * tq/gen/release_copy.h). A workflow connection of type 1 owns its name-list
+ * block; kept after a release: type 0. An archive record owns its
+ * qualifier and, when the archive type has bit value 1 clear and bit value
+ * 4 or 8 set, the text target.path (with bit value 1 set the target is the
+ * inline name); kept after a release: all zero. */
+TQ_API void FreeTQWorkflowConnectStruct(TQWorkflowConnectStruct *p, TqBoolean freeStruct) TQ_NOEXCEPT;
+TQ_API void FreeTQWorkflowConnectList(TQWorkflowConnectList *p, TqBoolean freeStruct) TQ_NOEXCEPT;
+TQ_API unsigned int CopyTQWorkflowConnectStruct(TQWorkflowConnectStruct *destination,
+                                                const TQWorkflowConnectStruct *source) TQ_NOEXCEPT;
+TQ_API void FreeTQArchiveInfoStruct(TQArchiveInfoStruct *p, TqBoolean freeStruct) TQ_NOEXCEPT;
+TQ_API void FreeTQArchiveInfoList(TQArchiveInfoList *p, TqBoolean freeStruct) TQ_NOEXCEPT;
+TQ_API unsigned int CopyTQArchiveInfoStruct(TQArchiveInfoStruct *destination,
+                                            const TQArchiveInfoStruct *source) TQ_NOEXCEPT;
 
 TQ_END_DECLS
 

@@ -31,6 +31,12 @@
 /* The client interface: status lists, interface records, wire types */
 #include "tq/status.h"
 #include "tq/entry.h"
+#include "tq/release.h"
+#include "tq/field.h"
+#include "tq/service_messages.h"
+
+/* The in-process server API */
+#include "tq/tqi.h"
 
 /* Platform services: compression, OS wrappers, XML declarations, currency text,
    mail encodings, dates */

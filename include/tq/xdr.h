@@ -70,8 +70,14 @@ struct netobj {
 typedef struct netobj netobj;
 
 /* Decoding refuses structures nested deeper than this (pointers and arrays
- * inside each other), so that a hostile message cannot exhaust the stack. */
-#define TQ_XDR_MAX_NESTING 512
+ * inside each other), so that a hostile message cannot exhaust the stack.
+ * The generated codecs count only the levels of types that can contain
+ * themselves (qualifier trees); the array and pointer primitives count every
+ * level. A level of a qualifier tree takes about 100 bytes of stack in
+ * each walk of an optimised build, so the deepest accepted tree needs about
+ * 400 KiB: it is coded on a 1 MiB thread stack, and a left-deep query of
+ * 2,000 terms needs half of that. */
+#define TQ_XDR_MAX_NESTING 4096
 
 /* Streams. */
 

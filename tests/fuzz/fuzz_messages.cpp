@@ -15,7 +15,7 @@ const tq_message_codec *pick(const uint8_t *&data, size_t &size) {
     const void *end = std::memchr(data, 0, size < 64 ? size : 64);
     if (end != nullptr) {
         size_t n = static_cast<size_t>(static_cast<const uint8_t *>(end) - data);
-        for (size_t i = 0; i < tq_codec_count; ++i) {
+        for (size_t i = 0; i < tq_message_codec_count; ++i) {
             const tq_message_codec &c = tq_message_codecs[i];
             if (std::strlen(c.name) == n && std::memcmp(c.name, data, n) == 0) {
                 data += n + 1;
@@ -25,7 +25,7 @@ const tq_message_codec *pick(const uint8_t *&data, size_t &size) {
         }
     }
     if (size < 2) return nullptr;
-    size_t index = (size_t{data[0]} << 8 | data[1]) % tq_codec_count;
+    size_t index = (size_t{data[0]} << 8 | data[1]) % tq_message_codec_count;
     data += 2;
     size -= 2;
     return &tq_message_codecs[index];

@@ -93,4 +93,5 @@ cases = {
 assert len(ID1) == len(ID2) == 16
 assert len(control(1)) == 88
 
-emit(cases)
+if __name__ == "__main__":
+    emit(cases)

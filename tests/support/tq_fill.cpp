@@ -37,6 +37,10 @@ char *TqFill::blob(unsigned bound, unsigned *length) {
 }
 
 unsigned TqFill::count(unsigned bound) {
+    if (has_forced_) {
+        has_forced_ = false;
+        return forced_;
+    }
     if (depth_ > kMaxDepth) return 0;
     unsigned limit = bound ? std::min(bound, kMaxList) : kMaxList;
     return pick(limit + 1);

@@ -43,6 +43,9 @@ public:
     // Counted bytes of at most bound (0: no bound).
     char *blob(unsigned bound, unsigned *length);
     unsigned count(unsigned bound);
+    // The count the next call of count() returns (lists that must hold as
+    // many elements as another).
+    void next_count(unsigned n) { forced_ = n, has_forced_ = true; }
     bool present();
     unsigned pick(unsigned n) { return static_cast<unsigned>(rng_() % n); }
     template <class T> T one_of(std::initializer_list<T> values) {
@@ -56,6 +59,8 @@ public:
 private:
     std::mt19937_64 rng_;
     int depth_ = 0;
+    unsigned forced_ = 0;
+    bool has_forced_ = false;
 };
 
 struct TqFillType {

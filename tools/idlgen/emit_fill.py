@@ -8,6 +8,8 @@ from .syntax import SCALARS, Member, is_interface_name, list_member, typedef_as_
 def fill_code(m, ref, model, lenref=None):
     """C++ statements storing a random valid value of member m at ref."""
     if m.kind == "one":
+        if m.type == "unsigned long":      # one unit on the wire: 32 bits only
+            return [f"{{ unsigned int v_; f.scalar(v_); {ref} = v_; }}"]
         if m.type in SCALARS:
             return [f"f.scalar({ref});"]
         return [f"tqfill_{model.wire_name(m.type)}(f, {addr(ref)});"]
@@ -39,7 +41,7 @@ def emit_fill(model, stem, decls):
     out = [f"// {GENERATED} from idl/{stem}.x; do not edit.",
            "#include <type_traits>", "", '#include "tq_fill.h"', ""]
     for d in decls:
-        if d.what == "const" or is_interface_name(d) or d.handfill:
+        if d.what == "const" or is_interface_name(d) or d.handfill or d.memory_only:
             continue
         out.append(f"void tqfill_{d.name}(TqFill &f, {d.name} *objp)")
         out.append("{")
@@ -52,7 +54,12 @@ def emit_fill(model, stem, decls):
             else:
                 body += fill_code(m, "*objp", model)
         elif d.what == "struct":
+            first = None                # lists of one element per object
             for m in (m for m in d.members if not m.memory and not m.interface):
+                if m.parallel and first is None:
+                    first = f"objp->{m.name}.count"
+                elif m.parallel:        # as many elements, or none now and then
+                    body.append(f"f.next_count(f.pick(5) ? {first} : 0);")
                 body += fill_code(m, f"objp->{m.name}", model,
                                   f"objp->{m.lenname}" if m.lenname else None)
         elif d.what == "union":

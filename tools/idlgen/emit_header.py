@@ -67,9 +67,14 @@ def emit_header(model, stem, decls):
                 out.append("    union {")
                 for a in arms:
                     out += c_member(a, "        ")
-                out.append("    } u __attribute__((aligned(8)));")
+                # arms at the first 8-byte boundary after the tag, or at
+                # their own alignment in a union declared natural
+                out.append("    } u;" if d.natural else "    } u __attribute__((aligned(8)));")
             out.append(closing)
-        out.append(f"TQ_API int xdr_{d.name}(XDR *xdrs, {d.name} *objp) TQ_NOEXCEPT;")
+        if d.memory_only:
+            out.append(f"/* {d.name} is held in memory only: it has no codec. */")
+        else:
+            out.append(f"TQ_API int xdr_{d.name}(XDR *xdrs, {d.name} *objp) TQ_NOEXCEPT;")
         out.append("")
     out += ["TQ_END_DECLS", "", "#endif", ""]
     return "\n".join(out)

@@ -26,7 +26,7 @@ def emit_rpcgen(model):
         for d in decls:
             if d.what == "const":
                 out.append(f"const {d.name} = {d.value};")
-            elif is_interface_name(d):
+            elif is_interface_name(d) or d.memory_only:
                 continue
             elif d.what == "typedef":
                 out.append(f"typedef {rpcgen_member(model, d.members[0])};")

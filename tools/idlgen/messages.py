@@ -55,6 +55,7 @@ class MessageFamily(LayoutFamily):
         self.direction = direction  # In or Out
         # rows: "control", "status" or [(since or None, Member or None)]
         self.held = None           # call whose layouts hold this one's in memory
+        self.calls = [call]        # the calls whose messages these are
 
 
 def check_layouts(family, rows):
@@ -94,6 +95,18 @@ def member_rows(rows):
             for row in rows if not isinstance(row, str)]
 
 
+def by_direction(m, family):
+    """A member of kind text: an unbounded string in a request, a counted
+    text (TqTextString) in a reply."""
+    if m.type != "text":
+        return m
+    if m.kind != "one":
+        raise family.error(f"{m.name}: a text member is written text NAME")
+    if family.direction == "In":
+        return Member("string", m.name, "var")
+    return Member("TqTextString", m.name, "one")
+
+
 def check_names_once(family, d):
     """A layout names each of its members once."""
     names = [n for m in d.members for n in (m.name, m.lenname) if n]
@@ -117,7 +130,7 @@ def expand_message(family):
             else:
                 chosen = chosen_form(row, layout.version)
                 if chosen is not ABSENT and chosen is not None:
-                    d.members.append(chosen)
+                    d.members.append(by_direction(chosen, family))
         check_names_once(family, d)
         decls.append(d)
     return decls

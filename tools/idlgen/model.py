@@ -3,6 +3,7 @@
 import os
 
 from .lexer import IdlError
+from .messages import NEWEST_PROTOCOL
 from .parser import parse_file
 from .syntax import SCALARS, Member, is_interface_name, typedef_as_list
 
@@ -16,8 +17,13 @@ class Model:
         self.types = {}            # name -> Decl
         self.consts = {}
         self.owner = {}            # name -> stem
+        self.uses = []             # calls answered with another call's messages
+        self.notes = []            # release and copy rules (notes.py)
         for path in files:
             decls = parse_file(path)
+            self.uses += [d for d in decls if d.what == "call"]
+            self.notes += [d for d in decls if d.what == "note"]
+            decls = [d for d in decls if d.what not in ("call", "note")]
             stem = os.path.splitext(os.path.basename(path))[0]
             self.files.append((stem, path, decls))
             for d in decls:
@@ -30,6 +36,7 @@ class Model:
                 self.owner[d.name] = stem
         self.link_messages()
         self.check_held_layouts()
+        self.layout_table()         # checks the calls' uses
         self.resolve = {}          # interface name -> the wire type it names
         for d in self.types.values():
             if is_interface_name(d):
@@ -75,6 +82,37 @@ class Model:
                 raise family.error(f"the members of {d.name} are not the first members of {holder.name}")
             d.memory = holder.name
 
+    def layout_table(self):
+        """The version rule as data: [(call, direction, lowest and highest
+        protocol version, message layout)] for every call, in the order of
+        the declarations; a version no row covers has no message."""
+        families = {}
+        for d in self.types.values():
+            if d.message:
+                family, layout = d.message
+                families.setdefault((family.call, family.direction), (family, []))[1].append((layout, d))
+        rows = []
+        for (call, direction), (family, layouts) in families.items():
+            layouts.sort(key=lambda x: x[0].version)
+            for k, (layout, d) in enumerate(layouts):
+                high = layouts[k + 1][0].version - 1 if k + 1 < len(layouts) else NEWEST_PROTOCOL
+                for c in family.calls:
+                    rows.append((c, direction, layout.version, high, d.name))
+        for u in self.uses:
+            call, direction, other, first = u.use
+            if (other, direction) not in families:
+                raise IdlError(f"{u.path}:{u.line}: {call} {direction} uses {other}, "
+                               f"which has no {direction} messages")
+            for c, dr, low, high, name in [r for r in rows if r[0] == other and r[1] == direction]:
+                if high >= first:
+                    rows.append((call, direction, max(low, first), high, name))
+        calls = [(r[0], r[1]) for r in rows]
+        for key in set(calls):
+            spans = sorted((r[2], r[3]) for r in rows if (r[0], r[1]) == key)
+            if any(a[1] >= b[0] for a, b in zip(spans, spans[1:])):
+                raise IdlError(f"{key[0]} {key[1]}: two messages for one protocol version")
+        return rows
+
     def member_form(self, m):
         """What a member is in memory: name, kind, memory shape, size."""
         return (m.name, m.kind, self.memory_shape(m.type), m.size, m.lenname, m.interface)
@@ -106,8 +144,12 @@ class Model:
         if m.type in SCALARS or m.type in ("opaque", "string"):
             return True
         d = self.types.get(self.wire_name(m.type))
-        if d is None or d.extern or d.name in seen or d.what == "union":
+        if d is None or d.extern or d.name in seen:
             return False
+        if d.what == "union":
+            # whatever its tag, even one it does not know: free mode passes
+            # over a union whose arms own nothing
+            return all(self.owns_nothing(a, seen + (d.name,)) for a in d.used_members())
         return all(x.interface or (not x.memory and self.owns_nothing(x, seen + (d.name,)))
                    for x in d.members)
 
@@ -273,4 +315,4 @@ class Model:
     def all_types(self):
         """Every type with a codec of its own, in file order."""
         return [d for _, _, decls in self.files for d in decls
-                if d.what != "const" and not is_interface_name(d)]
+                if d.what != "const" and not is_interface_name(d) and not d.memory_only]

@@ -1,5 +1,6 @@
 """The parser: IDL text to declarations."""
 
+from .notes import parse_note
 from .lexer import IdlError, tokenize
 from .families import StructFamily, expand_family
 from .messages import Layout, MessageFamily, expand_message
@@ -54,6 +55,15 @@ class Parser:
         return decls
 
     def declaration(self):
+        if self.peek()[1] == "memory" and self.peek(1)[1] == "struct":
+            # A record the host and the library exchange in memory only.
+            self.next()
+            d = self.declaration()
+            if isinstance(d, list) or d.what != "struct" or not d.members or d.memory is not None \
+                    or d.extern:
+                self.error("a memory struct is a plain struct of members")
+            d.memory_only = True
+            return d
         hand = set()
         if self.peek()[1] == "extern":
             self.next()
@@ -68,6 +78,10 @@ class Parser:
                 if not hand <= {"codec", "fill"}:
                     self.error(f"extern names codec or fill, not {', '.join(sorted(hand))}")
         kw, line = self.peek()[1], self.peek()[2]
+        if kw in ("release", "copy"):
+            if hand:
+                self.error("a release or copy rule has no codec")
+            return parse_note(self)
         if kw == "message":
             if hand:
                 self.error("a message has generated codecs only")
@@ -87,11 +101,24 @@ class Parser:
             d = Decl("struct", self.ident(), self.path, line)
             if self.peek()[1] == "layouts":
                 return self.family(d, hand)
+            alias = None
+            if self.peek()[1] == "codec":
+                # the type keeps its name; its codec (and wire name) is CODEC
+                self.next()
+                alias = Decl("typedef", d.name, self.path, line)
+                alias.alias = True
+                d.name = self.ident()
+                alias.members = [Member(d.name, alias.name, "one")]
             self.expect("{")
             while self.peek()[1] != "}":
                 d.members.append(self.member())
                 self.expect(";")
             self.expect("}")
+            if alias is not None:
+                self.expect(";")
+                if hand:
+                    self.error("a type named apart from its codec has a generated codec")
+                return [d, alias]
         elif kw == "union":
             self.next()
             d = Decl("union", self.ident(), self.path, line)
@@ -99,6 +126,9 @@ class Parser:
             self.expect("(")
             d.tag = self.member()
             self.expect(")")
+            if self.peek()[1] == "natural":
+                self.next()
+                d.natural = True
             if self.peek()[1] == "layouts":
                 return self.family(d, hand)
             self.expect("{")
@@ -144,11 +174,23 @@ class Parser:
         if family.direction not in ("In", "Out"):
             self.i -= 1
             self.error("a message is In (a request) or Out (a reply)")
+        if self.peek()[1] == "uses":
+            return self.use(family)
         family.layouts = self.layouts(held=False)
+        while self.peek()[1] == "also":
+            self.next()
+            family.calls.append(self.ident())
         self.expect("{")
         while self.peek()[1] != "}":
             if self.peek()[1] in ("control", "status") and self.peek(1)[1] == ";":
                 family.rows.append(self.next()[1])
+            elif self.peek()[1] == "parallel":
+                self.next()
+                row = self.forms()
+                for _, m in row:
+                    if m is not None:
+                        m.parallel = True
+                family.rows.append(row)
             else:
                 family.rows.append(self.forms())
             self.expect(";")
@@ -158,6 +200,21 @@ class Parser:
             family.held = self.ident()
         self.expect(";")
         return expand_message(family)
+
+    def use(self, family):
+        """message CALL DIR uses FAMILY [from N]: the call's messages of that
+        direction are the layouts of another call's family (a generic
+        message), from the call's first protocol version N on."""
+        self.expect("uses")
+        d = Decl("call", family.call, self.path, family.line)
+        other = self.ident()
+        first = 1
+        if self.peek()[1] == "from":
+            self.next()
+            first = self.number()
+        self.expect(";")
+        d.use = (family.call, family.direction, other, first)
+        return d
 
     def layouts(self, held):
         """layouts(first [at N] [named NAME], N, ...); with held, a layout may
@@ -243,7 +300,7 @@ class Parser:
         first = self.ident()
         if first == "unsigned":
             nxt = self.peek()[1]
-            if nxt in ("int", "char", "short", "hyper"):
+            if nxt in ("int", "char", "short", "hyper", "long"):
                 self.next()
                 return "unsigned " + nxt
             return "unsigned"

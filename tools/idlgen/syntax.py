@@ -12,6 +12,8 @@ SCALARS = {
     "char": ("char", "tq_xdr_char", "char"),
     "unsigned char": ("unsigned char", "tq_xdr_u_char", "unsigned char"),
     "bool": ("int", "tq_xdr_bool", "bool"),
+    # an unsigned long of memory in one 32-bit unit (zero-extended coming in)
+    "unsigned long": ("unsigned long", "tq_xdr_u_long", "unsigned long"),
     "hyper": ("int64_t", "xdr_hyper", "hyper"),
     "unsigned hyper": ("uint64_t", "xdr_u_hyper", "unsigned hyper"),
     "float": ("float", "tq_xdr_float", "float"),
@@ -33,6 +35,7 @@ class Member:
         self.guarded = guarded
         self.memory = False        # held in memory only, not sent
         self.interface = False     # in memory only, never touched by a codec
+        self.parallel = False      # message list of one element per object asked for
 
 
 class Decl:
@@ -42,6 +45,7 @@ class Decl:
         self.path = path
         self.line = line
         self.extern = False        # codec written by hand
+        self.memory_only = False   # held in memory only: no codec, never sent
         self.handfill = False      # random filler written by hand
         self.memory = None         # held in memory as this other type
         self.members = []          # struct members; typedef: [body]
@@ -51,6 +55,9 @@ class Decl:
         self.value = None          # const
         self.message = None        # message layout: (MessageFamily, Layout)
         self.layout = None         # struct family layout: (StructFamily, Layout)
+        self.natural = False       # union: arms follow the tag at their own alignment
+        self.alias = False         # typedef: another C name of a type, no codec
+        self.use = None            # call: (call, direction, family, first version)
 
     def used_members(self):
         """Every member whose type this declaration uses: struct members,
@@ -66,8 +73,9 @@ class Decl:
 
 
 def is_interface_name(d):
-    """A typedef naming a type of the interface layout: a C name only."""
-    return d.what == "typedef" and d.name.startswith("TQ") and d.members[0].kind == "one"
+    """A typedef naming a type of the interface layout, or another C name of
+    a type whose codec has its own name: a C name only."""
+    return d.what == "typedef" and (d.name.startswith("TQ") or d.alias) and d.members[0].kind == "one"
 
 
 def typedef_as_list(d):

@@ -1,0 +1,514 @@
+// Release routines and deep copies of the interface records: every type
+// from random values (a copy encodes to the source's bytes; releases with a
+// zero flag can be repeated; leaks and double frees show under the
+// sanitizers), a failed allocation at every step of every copy, the null
+// arguments, the state a zero flag leaves, and the records with rules of
+// their own.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "codec_check.h"
+#include "release_table.h"
+#include "status_alloc_probe.h"
+#include "tq/entry.h"
+#include "tq/release.h"
+#include "tq/status.h"
+
+namespace {
+
+constexpr unsigned kNoMemory = TQ_MSG_NO_MEMORY;
+
+struct Record {
+    explicit Record(const TqReleaseType &t) : type(t), p(std::calloc(1, t.size)) {}
+    ~Record() { std::free(p); }
+    Record(const Record &) = delete;
+    Record &operator=(const Record &) = delete;
+    // Hands the block over (to a release with a non-zero flag).
+    void *take() {
+        void *out = p;
+        p = nullptr;
+        return out;
+    }
+    const TqReleaseType &type;
+    void *p;
+};
+
+bool all_zero(const void *p, size_t n) {
+    const auto *b = static_cast<const unsigned char *>(p);
+    for (size_t i = 0; i < n; ++i)
+        if (b[i] != 0) return false;
+    return true;
+}
+
+Bytes encode(const TqReleaseType &t, void *p) {
+    bool ok = false;
+    Bytes out = encode_with(t.codec, p, ok);
+    EXPECT_TRUE(ok) << t.name;
+    return out;
+}
+
+// Releases a record the filler made: the type's release, and for a type
+// with conditionally owned members the codec's free mode for what the
+// release leaves to the caller (the filler fills them whatever the
+// condition).
+void release_filled(const TqReleaseType &t, Record &r) {
+    if (t.release == nullptr || t.conditional) {
+        if (t.release != nullptr) t.release(r.p, 0);
+        XDR x{};
+        x.mode = XDR_FREE;
+        t.codec(&x, r.p);
+        return;
+    }
+    t.release(r.take(), 1);
+}
+
+void release_copy(const TqReleaseType &t, Record &r) {
+    if (t.release == nullptr) {     // the advanced notify block: through its member
+        auto *block = static_cast<TQFilterActionNotifyAdvanced *>(r.take());
+        FreeTQFilterActionNotifyAdvanced(&block, 1);
+        EXPECT_EQ(block, nullptr);
+        return;
+    }
+    t.release(r.p, 0);
+    if (std::strcmp(t.reset, "zero") == 0) {
+        EXPECT_TRUE(all_zero(r.p, t.size)) << t.name;
+    } else if (std::strcmp(t.reset, "tag") == 0) {
+        EXPECT_TRUE(all_zero(r.p, sizeof(unsigned))) << t.name;
+    }
+    t.release(r.p, 0);       // everything released is null: nothing twice
+    t.release(r.take(), 1);
+}
+
+TEST(ReleaseCopy, EveryTypeFromRandomValues) {
+    ASSERT_GT(tq_release_type_count, 100u);
+    for (size_t i = 0; i < tq_release_type_count; ++i) {
+        const TqReleaseType &t = tq_release_types[i];
+        SCOPED_TRACE(t.name);
+        for (uint64_t seed = 1; seed <= 40; ++seed) {
+            TqFill f(seed * 7919 + i);
+            Record source(t), copy(t), again(t);
+            t.fill(f, source.p);
+            const Bytes before = encode(t, source.p);
+            ASSERT_EQ(t.copy(copy.p, source.p), 0u);
+            EXPECT_EQ(encode(t, source.p), before) << "the source changed";
+            if (!t.conditional) {
+                EXPECT_EQ(encode(t, copy.p), before);
+            } else {
+                // Members the source does not own are not copied; a copy of
+                // the copy is then the same again.
+                ASSERT_EQ(t.copy(again.p, copy.p), 0u);
+                EXPECT_EQ(encode(t, again.p), encode(t, copy.p));
+                release_copy(t, again);
+            }
+            release_copy(t, copy);
+            release_filled(t, source);
+        }
+    }
+}
+
+TEST(ReleaseCopy, FailedAllocationAtEveryStepLeavesTheDestinationEmpty) {
+    for (size_t i = 0; i < tq_release_type_count; ++i) {
+        const TqReleaseType &t = tq_release_types[i];
+        SCOPED_TRACE(t.name);
+        for (uint64_t seed = 1; seed <= 3; ++seed) {
+            TqFill f(seed * 104729 + i);
+            Record source(t);
+            t.fill(f, source.p);
+            const Bytes before = encode(t, source.p);
+            for (long k = 0;; ++k) {
+                ASSERT_LT(k, 100000) << "the copy never stops allocating";
+                Record copy(t);
+                std::memset(copy.p, 0xA5, t.size);   // overwritten either way
+                unsigned result;
+                bool fired;
+                {
+                    alloc_probe::FailAfter fail(k);
+                    result = t.copy(copy.p, source.p);
+                    fired = fail.fired();
+                }
+                if (!fired) {
+                    EXPECT_EQ(result, 0u);
+                    release_copy(t, copy);
+                    break;
+                }
+                EXPECT_EQ(result, kNoMemory) << "allocation " << k;
+                if (std::strcmp(t.name, "TQStatusStruct") == 0) {
+                    // The entry's copy keeps its type and number.
+                    const auto *entry = static_cast<const TQStatusStruct *>(copy.p);
+                    EXPECT_EQ(entry->messageText, nullptr);
+                    EXPECT_EQ(entry->appendedText, nullptr);
+                } else {
+                    EXPECT_TRUE(all_zero(copy.p, t.size)) << "allocation " << k;
+                }
+            }
+            EXPECT_EQ(encode(t, source.p), before);
+            release_filled(t, source);
+        }
+    }
+}
+
+TEST(ReleaseCopy, NullArguments) {
+    // Types whose copy leaves the destination as it is for a null source.
+    const std::vector<std::string> keep = {"TQInternalIdList", "TQInternalIdListList"};
+    for (size_t i = 0; i < tq_release_type_count; ++i) {
+        const TqReleaseType &t = tq_release_types[i];
+        SCOPED_TRACE(t.name);
+        TqFill f(i + 1);
+        Record source(t), copy(t);
+        t.fill(f, source.p);
+        EXPECT_EQ(t.copy(nullptr, source.p), 0u);
+        std::memset(copy.p, 0x5A, t.size);
+        EXPECT_EQ(t.copy(copy.p, nullptr), 0u);
+        const bool kept = std::find(keep.begin(), keep.end(), t.name) != keep.end();
+        if (kept) {
+            const std::vector<unsigned char> pattern(t.size, 0x5A);
+            EXPECT_EQ(std::memcmp(copy.p, pattern.data(), t.size), 0);
+        } else {
+            EXPECT_TRUE(all_zero(copy.p, t.size));
+        }
+        if (t.release != nullptr) {
+            t.release(nullptr, 0);
+            t.release(nullptr, 1);
+        }
+        release_filled(t, source);
+    }
+    TQFilterActionNotifyAdvanced *none = nullptr;
+    FreeTQFilterActionNotifyAdvanced(&none, 1);
+    FreeTQFilterActionNotifyAdvanced(nullptr, 1);
+    FreeTQTextStringList(nullptr, 1);
+    FreeListTQCharMenuStruct(nullptr, 1);
+    FreeTQWorkflowConnectStruct(nullptr, 1);
+    FreeTQArchiveInfoStruct(nullptr, 1);
+    EXPECT_EQ(CopyTQTextStringList(nullptr, nullptr), 0u);
+    EXPECT_EQ(CopyTQArchiveInfoStruct(nullptr, nullptr), 0u);
+    EXPECT_EQ(CopyTQWorkflowConnectStruct(nullptr, nullptr), 0u);
+}
+
+char *dup(const char *s) { return strdup(s); }
+
+// One record of each reset kind, as a zero flag leaves it.
+TEST(ReleaseCopy, ResetAfterAZeroFlag) {
+    {   // zero: a value
+        TQValueStruct v{};
+        v.dataType = TQ_DATA_TYPE_CHAR;
+        v.u.charVal = dup("text");
+        FreeTQValueStruct(&v, 0);
+        EXPECT_TRUE(all_zero(&v, sizeof v));
+        v.dataType = TQ_DATA_TYPE_INTEGER;
+        v.u.intVal = 7;
+        FreeTQValueStruct(&v, 0);
+        EXPECT_TRUE(all_zero(&v, sizeof v));
+    }
+    {   // tag: an and-qualifier, both operand blocks released
+        TQQualifierStruct q{};
+        q.operation = 1;
+        q.u.andOr.operand1 = static_cast<TQQualifierStruct *>(std::calloc(1, sizeof q));
+        q.u.andOr.operand2 = static_cast<TQQualifierStruct *>(std::calloc(1, sizeof q));
+        q.u.andOr.operand2->operation = 5;
+        FreeTQQualifierStruct(&q, 0);
+        EXPECT_EQ(q.operation, 0u);
+        EXPECT_EQ(q.u.andOr.operand1, nullptr);
+        EXPECT_EQ(q.u.andOr.operand2, nullptr);
+    }
+    {   // members: an assign-field record keeps detail tag 1 and qualifier 0
+        TQAssignFieldStruct a{};
+        a.detail.tag = 6;
+        a.detail.u.currencyPart = static_cast<TqCurrencyPartStruct *>(std::calloc(1, sizeof(TqCurrencyPartStruct)));
+        a.qualifier.operation = 3;
+        a.qualifier.u.notQual = static_cast<TQQualifierStruct *>(std::calloc(1, sizeof(TQQualifierStruct)));
+        std::strcpy(a.schema, "schema");
+        FreeTQAssignFieldStruct(&a, 0);
+        EXPECT_EQ(a.detail.tag, 1u);
+        EXPECT_EQ(a.qualifier.operation, 0u);
+        EXPECT_STREQ(a.schema, "schema");
+    }
+    {   // members: an SQL record's server name emptied, its text null
+        TQSQLStruct s{};
+        std::strcpy(s.server, "host");
+        s.sqlCommand = dup("select 1");
+        FreeTQSQLStruct(&s, 0);
+        EXPECT_EQ(s.server[0], '\0');
+        EXPECT_EQ(s.sqlCommand, nullptr);
+    }
+    {   // list: a name list with count 0 and an array frees the array
+        TQNameList names{0, static_cast<TqNameType8 *>(std::calloc(2, sizeof(TqNameType8)))};
+        FreeTQNameList(&names, 0);
+        EXPECT_EQ(names.count, 0u);
+        EXPECT_EQ(names.items, nullptr);
+        TQQualifierList quals{0, static_cast<TQQualifierStruct *>(std::calloc(1, sizeof(TQQualifierStruct)))};
+        FreeTQQualifierList(&quals, 0);
+        EXPECT_EQ(quals.items, nullptr);
+    }
+    {   // a menu list: count 0, null array, the block with a non-zero flag
+        auto *menus = static_cast<TQCharMenuStructList *>(std::calloc(1, sizeof(TQCharMenuStructList)));
+        menus->count = 1;
+        menus->items = static_cast<TQCharMenuStruct *>(std::calloc(1, sizeof(TQCharMenuStruct)));
+        menus->items[0].menuType = 3;
+        menus->items[0].u.file.fileName = dup("/tmp/menu");
+        FreeTQCharMenuStructList(menus, 0);
+        EXPECT_EQ(menus->count, 0u);
+        EXPECT_EQ(menus->items, nullptr);
+        FreeTQCharMenuStructList(menus, 1);
+    }
+}
+
+// The faults of the earlier family, each a fixture that leaked or freed
+// twice (the sanitizers see it) or copied what the release does not free.
+TEST(ReleaseCopy, CopyAndReleaseAgreeOnWhatIsOwned) {
+    {   // operator 6: the release frees the first operand too
+        TQArithOpStruct op{};
+        op.operation = 6;
+        op.operand1.tag = 2;
+        op.operand1.u.value.dataType = TQ_DATA_TYPE_CHAR;
+        op.operand1.u.value.u.charVal = dup("left");
+        op.operand2.tag = 2;
+        op.operand2.u.value.dataType = TQ_DATA_TYPE_CHAR;
+        op.operand2.u.value.u.charVal = dup("right");
+        TQArithOpStruct copy{};
+        ASSERT_EQ(CopyTQArithOpStruct(&copy, &op), 0u);
+        EXPECT_STREQ(copy.operand1.u.value.u.charVal, "left");
+        FreeTQArithOpStruct(&copy, 0);
+        FreeTQArithOpStruct(&op, 0);
+        EXPECT_EQ(op.operand1.u.value.u.charVal, nullptr);
+    }
+    {   // notify field ids: the action's only in list mode 2
+        TqInternalId ids[2] = {4, 5};
+        TQFilterActionNotify n{};
+        n.fieldListMode = 1;
+        n.fieldIds.count = 2;
+        n.fieldIds.items = ids;        // the caller's, outside mode 2
+        TQFilterActionNotify copy{};
+        ASSERT_EQ(CopyTQFilterActionNotify(&copy, &n), 0u);
+        EXPECT_EQ(copy.fieldIds.count, 0u);
+        EXPECT_EQ(copy.fieldIds.items, nullptr);
+        FreeTQFilterActionNotify(&n, 0);
+        EXPECT_EQ(n.fieldIds.items, ids);
+        FreeTQFilterActionNotify(&copy, 0);
+        n.fieldListMode = 2;
+        n.fieldIds.items = static_cast<TqInternalId *>(std::malloc(sizeof ids));
+        std::memcpy(n.fieldIds.items, ids, sizeof ids);
+        ASSERT_EQ(CopyTQFilterActionNotify(&copy, &n), 0u);
+        ASSERT_EQ(copy.fieldIds.count, 2u);
+        EXPECT_EQ(copy.fieldIds.items[1], 5u);
+        FreeTQFilterActionNotify(&copy, 0);
+        FreeTQFilterActionNotify(&n, 0);
+        EXPECT_EQ(n.fieldIds.items, nullptr);
+    }
+    {   // byte lists: length 0 gives no block; a block with count 0 is freed
+        TQByteList bytes{7, 0, static_cast<unsigned char *>(std::malloc(1))};
+        TQByteList copy{};
+        {
+            alloc_probe::FailAll none;
+            ASSERT_EQ(CopyTQByteList(&copy, &bytes), 0u);     // allocates nothing
+        }
+        EXPECT_EQ(copy.type, 7u);
+        EXPECT_EQ(copy.bytes, nullptr);
+        FreeTQByteList(&bytes, 0);
+        EXPECT_EQ(bytes.bytes, nullptr);
+        EXPECT_EQ(bytes.type, 7u);
+    }
+    {   // display instances: the common properties are copied too
+        TQDisplayInstanceList list{};
+        list.commonProps.count = 1;
+        list.commonProps.items = static_cast<TQPropStruct *>(std::calloc(1, sizeof(TQPropStruct)));
+        list.commonProps.items[0].prop = 9;
+        list.commonProps.items[0].value.dataType = TQ_DATA_TYPE_CHAR;
+        list.commonProps.items[0].value.u.charVal = dup("common");
+        TQDisplayInstanceList copy{};
+        ASSERT_EQ(CopyTQDisplayInstanceList(&copy, &list), 0u);
+        ASSERT_EQ(copy.commonProps.count, 1u);
+        EXPECT_STREQ(copy.commonProps.items[0].value.u.charVal, "common");
+        EXPECT_EQ(copy.count, 0u);
+        FreeTQDisplayInstanceList(&copy, 0);
+        FreeTQDisplayInstanceList(&list, 0);
+    }
+}
+
+TEST(ReleaseCopy, ArchiveTargetByOneRule) {
+    struct Case {
+        unsigned archiveType;
+        bool text;
+    };
+    for (const Case c : {Case{1, false}, Case{3, false}, Case{4, true}, Case{8, true}, Case{5, false},
+                         Case{9, false}, Case{12, true}, Case{0, false}, Case{2, false}}) {
+        SCOPED_TRACE(c.archiveType);
+        TQArchiveInfoStruct a{};
+        a.archiveType = c.archiveType;
+        if (c.text)
+            a.target.path = dup("/archive/file");
+        else
+            std::strcpy(a.target.schema, "ArchiveForm");
+        a.qualifier.operation = 3;
+        a.qualifier.u.notQual = static_cast<TQQualifierStruct *>(std::calloc(1, sizeof(TQQualifierStruct)));
+        TQArchiveInfoStruct copy{};
+        ASSERT_EQ(CopyTQArchiveInfoStruct(&copy, &a), 0u);
+        if (c.text) {
+            EXPECT_NE(copy.target.path, a.target.path);
+            EXPECT_STREQ(copy.target.path, "/archive/file");
+        } else {
+            EXPECT_STREQ(copy.target.schema, "ArchiveForm");
+        }
+        ASSERT_NE(copy.qualifier.u.notQual, nullptr);
+        EXPECT_NE(copy.qualifier.u.notQual, a.qualifier.u.notQual);
+        for (long k = 0; k < 2; ++k) {
+            TQArchiveInfoStruct failed{};
+            alloc_probe::FailAfter fail(k);
+            const unsigned result = CopyTQArchiveInfoStruct(&failed, &a);
+            if (!fail.fired()) {
+                FreeTQArchiveInfoStruct(&failed, 0);
+                continue;
+            }
+            EXPECT_EQ(result, kNoMemory);
+            EXPECT_TRUE(all_zero(&failed, sizeof failed));
+        }
+        FreeTQArchiveInfoStruct(&copy, 0);
+        EXPECT_TRUE(all_zero(&copy, sizeof copy));
+        TQArchiveInfoList list{1, static_cast<TQArchiveInfoStruct *>(std::malloc(sizeof a))};
+        list.items[0] = a;
+        FreeTQArchiveInfoList(&list, 0);
+        EXPECT_EQ(list.items, nullptr);
+    }
+}
+
+TEST(ReleaseCopy, MenuResults) {
+    {   // an unknown menu type: 206 and a destination of type 0
+        TQCharMenuStruct menu{};
+        menu.menuType = 7;
+        TQCharMenuStruct copy{};
+        copy.menuType = 2;
+        EXPECT_EQ(CopyTQCharMenuStruct(&copy, &menu), unsigned{TQ_MSG_BAD_MENU_TYPE});
+        EXPECT_EQ(copy.menuType, 0u);
+    }
+    {   // an item of an unknown kind: 131, and the list copy is undone
+        TQCharMenuStruct menu{};
+        menu.menuType = 1;
+        menu.u.items.count = 3;
+        menu.u.items.items = static_cast<TQCharMenuItemStruct *>(std::calloc(3, sizeof(TQCharMenuItemStruct)));
+        menu.u.items.items[0].item.kind = 1;
+        menu.u.items.items[0].item.u.value = dup("first");
+        menu.u.items.items[1].item.kind = 2;
+        auto *child = static_cast<TQCharMenuStruct *>(std::calloc(1, sizeof(TQCharMenuStruct)));
+        child->menuType = 4;
+        child->u.sql.sqlCommand = dup("select name from t");
+        menu.u.items.items[1].item.u.child = child;
+        menu.u.items.items[2].item.kind = 3;
+        TQCharMenuStruct copy{};
+        EXPECT_EQ(CopyTQCharMenuStruct(&copy, &menu), unsigned{TQ_MSG_BAD_MENU_ITEM});
+        EXPECT_TRUE(all_zero(&copy, sizeof copy));
+        menu.u.items.items[2].item.kind = 0;
+        ASSERT_EQ(CopyTQCharMenuStruct(&copy, &menu), 0u);
+        ASSERT_EQ(copy.u.items.count, 3u);
+        EXPECT_STREQ(copy.u.items.items[1].item.u.child->u.sql.sqlCommand, "select name from t");
+        FreeListTQCharMenuStruct(&copy, 0);      // the item list alone
+        EXPECT_EQ(copy.menuType, 0u);
+        EXPECT_EQ(copy.u.items.items, nullptr);
+        FreeTQCharMenuStruct(&menu, 0);
+        EXPECT_EQ(menu.menuType, 0u);
+    }
+}
+
+TEST(ReleaseCopy, RoundedCapacities) {
+    struct Case {
+        const char *what;
+        unsigned count;
+        size_t bytes;       // the block the copy asks for
+    };
+    for (const Case c : {Case{"names", 9, 10 * sizeof(TqNameType8)}, Case{"names", 10, 20 * sizeof(TqNameType8)},
+                         Case{"access names", 10, 10 * sizeof(TqAccessNameType)},
+                         Case{"ids", 100, 200 * sizeof(TqInternalId)}, Case{"ids", 1, 100 * sizeof(TqInternalId)}}) {
+        SCOPED_TRACE(std::string(c.what) + " " + std::to_string(c.count));
+        std::vector<char> source(c.count * 256, 'n');
+        std::vector<size_t> sizes;
+        const std::string what = c.what;
+        if (what == "names") {
+            TQNameList from{c.count, reinterpret_cast<TqNameType8 *>(source.data())}, to{};
+            {
+                alloc_probe::Recorder recorder;
+                ASSERT_EQ(CopyTQNameList(&to, &from), 0u);
+                sizes = recorder.sizes();
+            }
+            EXPECT_EQ(to.count, c.count);
+            EXPECT_TRUE(all_zero(to.items[c.count], sizeof(TqNameType8) * (sizes[0] / sizeof(TqNameType8) - c.count)));
+            FreeTQNameList(&to, 0);
+        } else if (what == "access names") {
+            TQAccessNameList from{c.count, reinterpret_cast<TqAccessNameType *>(source.data())}, to{};
+            alloc_probe::Recorder recorder;
+            ASSERT_EQ(CopyTQAccessNameList(&to, &from), 0u);
+            sizes = recorder.sizes();
+            FreeTQAccessNameList(&to, 0);
+        } else {
+            TQInternalIdList from{c.count, reinterpret_cast<TqInternalId *>(source.data())}, to{};
+            alloc_probe::Recorder recorder;
+            ASSERT_EQ(CopyTQInternalIdList(&to, &from), 0u);
+            sizes = recorder.sizes();
+            FreeTQInternalIdList(&to, 0);
+        }
+        ASSERT_EQ(sizes.size(), 1u);
+        EXPECT_EQ(sizes[0], c.bytes);
+    }
+    TQNameList empty{}, to{3, nullptr};
+    EXPECT_EQ(CopyTQNameList(&to, &empty), 0u);
+    EXPECT_EQ(to.count, 0u);
+    EXPECT_EQ(to.items, nullptr);
+}
+
+TEST(ReleaseCopy, HandWrittenShapes) {
+    {   // texts: null entries stay null
+        TQTextStringList texts{3, static_cast<char **>(std::calloc(3, sizeof(char *)))};
+        texts.items[0] = dup("a");
+        texts.items[2] = dup("c");
+        TQTextStringList copy{};
+        ASSERT_EQ(CopyTQTextStringList(&copy, &texts), 0u);
+        EXPECT_STREQ(copy.items[2], "c");
+        EXPECT_EQ(copy.items[1], nullptr);
+        for (long k = 0; k < 3; ++k) {
+            TQTextStringList failed{};
+            alloc_probe::FailAfter fail(k);
+            EXPECT_EQ(CopyTQTextStringList(&failed, &texts), kNoMemory);
+            EXPECT_EQ(failed.items, nullptr);
+        }
+        FreeTQTextStringList(&copy, 0);
+        EXPECT_EQ(copy.items, nullptr);
+        FreeTQTextStringList(&texts, 0);
+    }
+    {   // the advanced notify block through its member
+        auto *block = static_cast<TQFilterActionNotifyAdvanced *>(std::calloc(1, sizeof(TQFilterActionNotifyAdvanced)));
+        block->text1 = dup("one");
+        block->text9 = dup("nine");
+        TQFilterActionNotifyAdvanced *member = block;
+        FreeTQFilterActionNotifyAdvanced(&member, 0);
+        EXPECT_EQ(member, block);
+        EXPECT_EQ(block->text9, nullptr);
+        FreeTQFilterActionNotifyAdvanced(&member, 1);
+        EXPECT_EQ(member, nullptr);
+    }
+    {   // a workflow connection's name list block
+        TQWorkflowConnectStruct w{};
+        w.type = 1;
+        w.u.schemaList = static_cast<TQNameList *>(std::calloc(1, sizeof(TQNameList)));
+        w.u.schemaList->count = 1;
+        w.u.schemaList->items = static_cast<TqNameType8 *>(std::calloc(1, sizeof(TqNameType8)));
+        std::strcpy(w.u.schemaList->items[0], "Schema");
+        TQWorkflowConnectStruct copy{};
+        ASSERT_EQ(CopyTQWorkflowConnectStruct(&copy, &w), 0u);
+        EXPECT_STREQ(copy.u.schemaList->items[0], "Schema");
+        for (long k = 0; k < 2; ++k) {
+            TQWorkflowConnectStruct failed{};
+            alloc_probe::FailAfter fail(k);
+            EXPECT_EQ(CopyTQWorkflowConnectStruct(&failed, &w), kNoMemory);
+            EXPECT_EQ(failed.u.schemaList, nullptr);
+        }
+        TQWorkflowConnectList list{1, static_cast<TQWorkflowConnectStruct *>(std::malloc(sizeof copy))};
+        list.items[0] = copy;
+        FreeTQWorkflowConnectList(&list, 0);
+        EXPECT_EQ(list.items, nullptr);
+        FreeTQWorkflowConnectStruct(&w, 0);
+        EXPECT_EQ(w.type, 0u);
+    }
+}
+
+}  // namespace
