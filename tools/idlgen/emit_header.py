@@ -72,7 +72,7 @@ def emit_header(model, stem, decls):
         if d.memory_only:
             out.append(f"/* {d.name} is held in memory only: it has no codec. */")
         else:
-            out.append(f"TQ_API int xdr_{d.name}(XDR *xdrs, {d.name} *objp);")
+            out.append(f"TQ_API int xdr_{d.name}(XDR *xdrs, {d.name} *objp) TQ_NOEXCEPT;")
         out.append("")
     out += ["TQ_END_DECLS", "", "#endif", ""]
     return "\n".join(out)
