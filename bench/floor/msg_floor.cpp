@@ -2,18 +2,7 @@
 // encoder of the same bytes, and libtq's allocations and frees replayed
 // without decoding (bench/floor.h). Linked with libtq only to record the
 // allocations and to check the hand encoder's bytes, outside the timing.
-#include "tq/gen/all.h"
-
-#define MSG_MEM(x, buf, size, mode) slxdrmem_create(nullptr, x, buf, static_cast<unsigned>(size), mode)
-#define MSG_USED(x) static_cast<unsigned>((x)->position - (x)->base)
-#define MSG_FREE(codec, object) slxdr_free(nullptr, reinterpret_cast<xdrproc_t>(codec), object)
-#define LEN(T, list) (list).count
-#define VAL(T, list) (list).items
-#define VALUE_U(value) (value).u
-#define UNION_U(T, value) (value).u
-#define SET_BYTES(record, member, s) \
-    ((record).member##Length = static_cast<unsigned>((s).size()), (record).member = msgbench::dup(s))
-#define SET_NAME15(array, s) std::snprintf(array, sizeof(array), "%s", s)
+#include "../msg_tq_side.h"
 
 #include "../floor.h"
 #include "../msg_cases.h"
