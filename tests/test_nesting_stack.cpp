@@ -189,10 +189,9 @@ TEST(NestingStack, TheDeepestAcceptedTreesFitAndOneLevelMoreIsRefused) {
 // Multi-schema queries nest in two ways: qualifiers (a chain of NOT nodes)
 // and sources (a nested query whose one source is a nested query, and so
 // on). Their wire forms, built here level by level, decode on the small
-// stack up to the limit (a NOT chain one level below it; sources 1000 deep,
-// each level of which is a list, a pointer and a union) and are refused, on
-// the same stack, one level past it; what the refused decoding built is
-// released (the sanitizer build checks for leaks).
+// stack (a NOT chain one level below the limit, sources 1000 deep) and are
+// refused, on the same stack, one level past the limit; what the refused
+// decoding built is released (the sanitizer build checks for leaks).
 Bytes unit(uint32_t v) {
     return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
 }
