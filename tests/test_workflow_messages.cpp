@@ -37,6 +37,10 @@ static_assert(sizeof(TqGetVUI11Out::locale) == 16);
 static_assert(std::is_same_v<decltype(TqGetEscalation6Out::schema), TqNameType>);
 static_assert(std::is_same_v<decltype(TqSetEscalation6In::schema), char *>);
 static_assert(std::is_same_v<decltype(TqGetActiveLink3Out::displays), TqDisplayList>);
+static_assert(std::is_same_v<decltype(TqGetActiveLink2Out::displays), TqDisplayList>);
+static_assert(std::is_same_v<decltype(TqSetActiveLink2In::displays), TqDisplayList>);
+static_assert(std::is_same_v<decltype(TqCreateActiveLink2In::displays), TqDisplayList>);
+static_assert(std::is_same_v<decltype(TqCreateActiveLinkIn::display), TqActiveLinkDisplayStruct>);
 
 const Bytes &golden(const std::string &name) { return golden_case("workflow_messages.py", name); }
 
@@ -84,7 +88,7 @@ const std::string kB254(254, 'b');
 char names15[3][255], owners255[1][255], lcb255[1][255], trail255[1][255], alName[1][255];
 TqEscalationTmStruct kTimes[3];
 TqBoolean kExists[] = {1, 1, 0};
-unsigned kOrder[] = {10}, kMask[] = {0x10}, kZero[] = {0}, kOne[] = {1}, kThree[] = {3};
+unsigned kOrder[] = {10}, kMask[] = {0x10}, kOne[] = {1}, kThree[] = {3};
 TqInternalId kField1[] = {536870913}, kField2[] = {7};
 TqTimestamp kWhen[] = {1700000000};
 TqInternalIdList kIdLists[] = {{1, kIds}};
@@ -160,6 +164,16 @@ std::vector<Case> cases() {
             m.changeTime = 1700000000;
             m.status = two_entries();
         }),
+        make("get_active_link2", xdr_TqGetActiveLink2Out, [](auto &m) {
+            m.order = 10;
+            put(m.schema, "Tickets");
+            al_common(m);
+            m.displays = {1, &kDisplay};
+            m.helpText = counted("help");
+            m.changeTime = 1700000000;
+            put(m.owner, "Admin"), put(m.lastChangedBy, "Bob");
+            m.status = two_entries();
+        }),
         make("get_active_link3", xdr_TqGetActiveLink3Out, [](auto &m) {
             m.order = 10;
             put(m.schema, "Tickets");
@@ -228,6 +242,20 @@ std::vector<Case> cases() {
             al_common(m);
             m.display = alDisplay();
             m.helpText = text("help");
+        }),
+        make("set_active_link2", xdr_TqSetActiveLink2In, [](auto &m) {
+            m.name = text("AL"), m.changeMask = 2;
+            m.order = 10;
+            m.schema = text("Tickets");
+            al_common(m);
+            m.displays = {1, &kDisplay};
+            m.helpText = text("help"), m.owner = text("Admin"), m.changeDiary = text("diary");
+        }),
+        make("create_active_link2", xdr_TqCreateActiveLink2In, [](auto &m) {
+            m.name = text("AL");
+            m.order = 10;
+            m.schema = text("Tickets");
+            al_common(m);
         }),
         make("set_active_link6", xdr_TqSetActiveLink6In, [](auto &m) {
             m.name = text("AL"), m.changeMask = 2;

@@ -78,6 +78,10 @@ cases = {
     # the first layout: one field id and a display, no order or owners
     "get_active_link1": control(1) + name31(b"Tickets") + IDS + u(0x10) + FIELD1 + AL_DISPLAY
     + NO_QUERY + NO_ACTIONS + string(b"help") + WHEN + pre6(STATUS),
+    # layout 2: the order, owners and a display list, no enable flag
+    "get_active_link2": control(2) + u(10) + name31(b"Tickets") + IDS + u(0x10) + FIELD1
+    + lst(DISPLAY) + NO_QUERY + NO_ACTIONS + string(b"help") + WHEN + name31(b"Admin")
+    + name31(b"Bob") + string(b"") + pre6(STATUS),
     # layout 3: the order, a display list, the enable flag
     "get_active_link3": control(2) + u(10) + name31(b"Tickets") + IDS + u(0x10) + FIELD1
     + lst(DISPLAY) + u(1) + NO_QUERY + NO_ACTIONS + string(b"help") + WHEN + name31(b"Admin")
@@ -101,6 +105,12 @@ cases = {
 
     "set_active_link1": control(1) + string(b"AL") + u(1) + string(b"AL2") + string(b"Tickets")
     + IDS + u(0x10) + FIELD1 + AL_DISPLAY + NO_QUERY + NO_ACTIONS + string(b"help"),
+    # layout 2: the order, a display list, owner and change diary
+    "set_active_link2": control(2) + string(b"AL") + u(2) + string(b"") + u(10) + string(b"Tickets")
+    + IDS + u(0x10) + FIELD1 + lst(DISPLAY) + NO_QUERY + NO_ACTIONS + string(b"help")
+    + string(b"Admin") + string(b"diary"),
+    "create_active_link2": control(2) + string(b"AL") + u(10) + string(b"Tickets") + IDS + u(0x10)
+    + FIELD1 + lst() + NO_QUERY + NO_ACTIONS + string(b"") + string(b"") + string(b""),
     # the order between the new name and the schema name
     "set_active_link6": control(6) + string(b"AL") + u(2) + string(b"") + u(10) + string(b"Tickets")
     + IDS + u(0x10) + FIELD1 + FIELD2 + u(1) + NO_QUERY + NO_ACTIONS + NO_ACTIONS + string(b"help")
