@@ -14,21 +14,21 @@
 #include <mutex>
 #include <shared_mutex>
 
+#include "model/status_numbers.h"
 #include "model/status_text.h"
 #include "tq/mbstring.h"
 #include "tq/status.h"
 
 namespace {
 
+using namespace tq::status;
+
 constexpr char kCatalogName[] = "tqsystem.cat";
 constexpr int kSet = 1;
-constexpr int kNotFoundMessage = 1;   // prefix of a number the catalog lacks
 constexpr char kNoCatalogText[] = "Cannot open catalog; Message number = ";
 constexpr char kNotFoundText[] = "Message not in catalog; Message number = ";
 // The number is appended to the not-found prefix only up to this length.
 constexpr size_t kMaxPrefixForNumber = 242;
-constexpr unsigned kFirstLookedUp = 1, kLastLookedUp = 9999;
-constexpr unsigned kNeverLookedUp = 8914;   // its text is built by the host
 
 const nl_catd kNoCatalog = reinterpret_cast<nl_catd>(-1);
 
@@ -55,14 +55,14 @@ void look_up(nl_catd catalog, int number, char *buffer) {
         copy_text(buffer, text);
         return;
     }
-    const char *prefix = catgets(catalog, kSet, kNotFoundMessage, nullptr);
+    const char *prefix = catgets(catalog, kSet, kMsgNotInCatalog, nullptr);
     copy_text(buffer, prefix != nullptr ? prefix : kNotFoundText);
     if (std::strlen(buffer) <= kMaxPrefixForNumber) append_number(buffer, number);
 }
 
 }  // namespace
 
-extern "C" TQ_API void TQOpenSharedCatalog(void) {
+extern "C" TQ_API void TQOpenSharedCatalog(void) noexcept {
     const nl_catd fresh = catopen(kCatalogName, 0);
     nl_catd old;
     {
@@ -72,7 +72,7 @@ extern "C" TQ_API void TQOpenSharedCatalog(void) {
     if (is_open(old)) catclose(old);
 }
 
-extern "C" TQ_API void TQGetTextForMessage(int messageNum, char *buffer) {
+extern "C" TQ_API void TQGetTextForMessage(int messageNum, char *buffer) noexcept {
     if (buffer == nullptr) return;
     std::memset(buffer, 0, TQ_MESSAGE_TEXT_SIZE);
     {
@@ -92,13 +92,13 @@ extern "C" TQ_API void TQGetTextForMessage(int messageNum, char *buffer) {
     catclose(own);
 }
 
-extern "C" TQ_API int GetNewErrorMessageText(unsigned int messageNum, char *buffer) {
+extern "C" TQ_API int GetNewErrorMessageText(unsigned int messageNum, char *buffer) noexcept {
     if (buffer == nullptr) return 0;
-    if (messageNum >= kFirstLookedUp && messageNum <= kLastLookedUp && messageNum != kNeverLookedUp)
+    if (messageNum >= kFirstCatalogNumber && messageNum <= kLastCatalogNumber && messageNum != kMsgHostText)
         TQGetTextForMessage(static_cast<int>(messageNum), buffer);
     else
         buffer[0] = '\0';
     return 0;
 }
 
-extern "C" TQ_API int TQGetMessage(void) { return 0; }
+extern "C" TQ_API int TQGetMessage(void) noexcept { return 0; }

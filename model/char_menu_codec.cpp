@@ -14,7 +14,7 @@ constexpr unsigned kWindow = (kColumns + 1) * 4;
 
 }  // namespace
 
-extern "C" TQ_API int xdr_TqCharMenuSQLStruct8(XDR *xdrs, TqCharMenuSQLStruct8 *objp) {
+extern "C" TQ_API int xdr_TqCharMenuSQLStruct8(XDR *xdrs, TqCharMenuSQLStruct8 *objp) noexcept {
     if (xdrs == nullptr || objp == nullptr) return 0;
     if (!xdr_TqServerNameType(xdrs, &objp->server)) return 0;
     if (!Tq_xdr_string(xdrs, &objp->sqlCommand, ~0u)) return 0;

@@ -11,7 +11,7 @@ char emptyText[1] = "";
 
 extern "C" {
 
-int Tq_xdr_string(XDR *xdrs, char **text, unsigned int maximum) {
+int Tq_xdr_string(XDR *xdrs, char **text, unsigned int maximum) noexcept {
     if (xdrs == nullptr || text == nullptr) return 0;
     if (xdrs->mode == XDR_ENCODE && *text == nullptr) {
         char *empty = emptyText;
@@ -20,20 +20,20 @@ int Tq_xdr_string(XDR *xdrs, char **text, unsigned int maximum) {
     return tq_xdr_string(xdrs, text, maximum);
 }
 
-int Tq_xdr_opaque(XDR *xdrs, char *data, unsigned int size) {
+int Tq_xdr_opaque(XDR *xdrs, char *data, unsigned int size) noexcept {
     return tq_xdr_opaque(xdrs, data, size);
 }
 
-int Tq_xdr_bytes(XDR *xdrs, char **data, unsigned int *length, unsigned int maximum) {
+int Tq_xdr_bytes(XDR *xdrs, char **data, unsigned int *length, unsigned int maximum) noexcept {
     return tq_xdr_bytes(xdrs, data, length, maximum);
 }
 
-int xdr_TqsGuardOpaqueOn(XDR *, void *) { return 1; }
-int xdr_TqsGuardOpaqueOff(XDR *, void *) { return 1; }
+int xdr_TqsGuardOpaqueOn(XDR *, void *) noexcept { return 1; }
+int xdr_TqsGuardOpaqueOff(XDR *, void *) noexcept { return 1; }
 
-int Tq_xdr_api_protocol_vers(void) { return 12; }
+int Tq_xdr_api_protocol_vers(void) noexcept { return 12; }
 
-int tq_xdr_inplace_string(XDR *xdrs, char *array, unsigned int size, unsigned int maximum) {
+int tq_xdr_inplace_string(XDR *xdrs, char *array, unsigned int size, unsigned int maximum) noexcept {
     if (xdrs == nullptr || array == nullptr) return 0;
     if (xdrs->mode == XDR_FREE) return 1;
     if (xdrs->mode == XDR_ENCODE) {

@@ -14,7 +14,7 @@ extern "C" {
 
 /* The bound of a text in the stream's mode: free mode releases a text
  * whatever its length (one built in memory may exceed the wire's bound). */
-static inline unsigned int tq_text_bound(const XDR *xdrs, unsigned int maximum)
+static inline unsigned int tq_text_bound(const XDR *xdrs, unsigned int maximum) TQ_NOEXCEPT
 {
     return xdrs != NULL && xdrs->mode == XDR_FREE ? ~0u : maximum;
 }
@@ -23,7 +23,7 @@ static inline unsigned int tq_text_bound(const XDR *xdrs, unsigned int maximum)
  * without walking the elements, which would release nothing. */
 static inline int tq_xdr_plain_array(XDR *xdrs, char **elements, unsigned int *count,
                                      unsigned int maximum, unsigned int elementSize,
-                                     xdrproc_t elementCodec)
+                                     xdrproc_t elementCodec) TQ_NOEXCEPT
 {
     if (xdrs != NULL && xdrs->mode == XDR_FREE && elements != NULL) {
         free(*elements);
@@ -37,7 +37,7 @@ static inline int tq_xdr_plain_array(XDR *xdrs, char **elements, unsigned int *c
  * of at most maximum characters and decoded in place; free mode releases
  * nothing. A text with no terminator within the array fails. */
 int tq_xdr_inplace_string(XDR *xdrs, char *array, unsigned int size,
-                          unsigned int maximum);
+                          unsigned int maximum) TQ_NOEXCEPT;
 
 /* The stream's inline window of size bytes, or null when it grants none;
  * hand-written codecs read and write runs of 32-bit words through it. */

@@ -5,7 +5,7 @@
 
 extern "C" {
 
-int Tq_xdr_clntsvr_convert(const char *src, char *dst, int fromId, int toId) {
+int Tq_xdr_clntsvr_convert(const char *src, char *dst, int fromId, int toId) noexcept {
     if (!src || !dst) return 0;
     int offset = 0;
     if (!mbvalidatestring(src, &offset, fromId)) return 0;
@@ -13,7 +13,7 @@ int Tq_xdr_clntsvr_convert(const char *src, char *dst, int fromId, int toId) {
     return 1;
 }
 
-int Tq_xdr_svrclnt_convert(const char *src, char *dst, int fromId, int toId) {
+int Tq_xdr_svrclnt_convert(const char *src, char *dst, int fromId, int toId) noexcept {
     if (!src || !dst) return 0;
     convertStrExt(src, fromId, dst, toId);
     return 1;

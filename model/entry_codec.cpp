@@ -33,7 +33,7 @@ void words_to_numbers(const uint32_t (&w)[kNumbers], TqDisplayStruct &d) {
 
 }  // namespace
 
-extern "C" TQ_API int xdr_TqDisplayStruct(XDR *xdrs, TqDisplayStruct *objp) {
+extern "C" TQ_API int xdr_TqDisplayStruct(XDR *xdrs, TqDisplayStruct *objp) noexcept {
     if (xdrs == nullptr || objp == nullptr) return 0;
     if (!xdr_TqNameType(xdrs, &objp->name1)) return 0;
     if (!xdr_TqNameType(xdrs, &objp->name2)) return 0;

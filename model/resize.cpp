@@ -8,7 +8,7 @@ namespace {
 constexpr uint64_t kMaxCount = 0x0FFFFFFF;
 }  // namespace
 
-extern "C" TQ_API int ResizeArray(void **array, uint64_t elementSize, uint64_t count) {
+extern "C" TQ_API int ResizeArray(void **array, uint64_t elementSize, uint64_t count) noexcept {
     if (array == nullptr || count > kMaxCount) return 0;
     // count fits in 28 bits, so only a huge element size can overflow.
     if (elementSize != 0 && count > UINT64_MAX / elementSize) return 0;

@@ -2,23 +2,22 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "model/status_numbers.h"
 #include "model/status_text.h"
 #include "tq/status.h"
 
 namespace {
 
-constexpr unsigned kNoMemory = 300;
+using namespace tq::status;
 
-// A note with this number carries a text that its holder extends in place,
-// so its copy gets room rounded up to whole blocks.
-constexpr unsigned kExtensibleNoteType = 0;
-constexpr int kExtensibleNoteNumber = 8914;
+// The host extends the text of its own note in place, so a copy of that
+// note gets room rounded up to whole blocks.
 constexpr size_t kExtensibleBlock = 8192;
 
 char *copy_message_text(const TQStatusStruct &source) {
     const size_t length = std::strlen(source.messageText);
     size_t capacity = length + 1;
-    if (source.messageType == kExtensibleNoteType && source.messageNum == kExtensibleNoteNumber)
+    if (source.messageType == kNote && source.messageNum == kMsgHostText)
         capacity = (length / kExtensibleBlock + 1) * kExtensibleBlock;
     return tq::status::copy_bytes(source.messageText, length, capacity);
 }
@@ -26,7 +25,7 @@ char *copy_message_text(const TQStatusStruct &source) {
 }  // namespace
 
 extern "C" TQ_API unsigned int CopyTQStatusStruct(TQStatusStruct *destination,
-                                                  const TQStatusStruct *source) {
+                                                  const TQStatusStruct *source) noexcept {
     if (destination == nullptr) return 0;
     *destination = TQStatusStruct{};
     if (source == nullptr) return 0;
@@ -34,7 +33,7 @@ extern "C" TQ_API unsigned int CopyTQStatusStruct(TQStatusStruct *destination,
     destination->messageNum = source->messageNum;
     if (source->messageText != nullptr) {
         destination->messageText = copy_message_text(*source);
-        if (destination->messageText == nullptr) return kNoMemory;
+        if (destination->messageText == nullptr) return kMsgNoMemory;
     }
     if (source->appendedText != nullptr) {
         const size_t length = std::strlen(source->appendedText);
@@ -42,19 +41,19 @@ extern "C" TQ_API unsigned int CopyTQStatusStruct(TQStatusStruct *destination,
         if (destination->appendedText == nullptr) {
             std::free(destination->messageText);
             destination->messageText = nullptr;
-            return kNoMemory;
+            return kMsgNoMemory;
         }
     }
     return 0;
 }
 
-extern "C" TQ_API unsigned int CopyTQStatusList(TQStatusList *destination, const TQStatusList *source) {
+extern "C" TQ_API unsigned int CopyTQStatusList(TQStatusList *destination, const TQStatusList *source) noexcept {
     if (destination == nullptr) return 0;
     destination->count = 0;
     destination->items = nullptr;
     if (source == nullptr || source->count == 0 || source->items == nullptr) return 0;
     auto *items = static_cast<TQStatusStruct *>(std::calloc(source->count, sizeof(TQStatusStruct)));
-    if (items == nullptr) return kNoMemory;
+    if (items == nullptr) return kMsgNoMemory;
     for (unsigned i = 0; i < source->count; ++i) {
         const unsigned result = CopyTQStatusStruct(&items[i], &source->items[i]);
         if (result != 0) {

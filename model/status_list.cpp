@@ -7,16 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "model/status_numbers.h"
 #include "model/status_text.h"
 #include "tq/status.h"
 
 namespace {
 
-constexpr unsigned kNoList = 2;
-constexpr unsigned kNoMemory = 3;
-constexpr unsigned kErrorType = 2;       // types from here on are errors
-constexpr unsigned kNoteType = 0;
-constexpr int kMergeOutOfMemory = 154;
+using namespace tq::status;
 
 // The array of a list; a list whose count is 0 has none.
 TQStatusStruct *entries(const TQStatusList &list) {
@@ -32,6 +29,21 @@ unsigned first_type(const TQStatusList &list) {
     return list.count != 0 && list.items != nullptr ? list.items[0].messageType : 0;
 }
 
+// Moves the entry at `from`, whose type changed, to where an entry of its
+// type is added: ahead of the first other entry whose type is not greater.
+// The other entries keep their order, so a list that was gravest first
+// stays so.
+void move_to_its_type(TQStatusList &list, unsigned from) {
+    TQStatusStruct *items = list.items;
+    const TQStatusStruct moved = items[from];
+    std::memmove(&items[from], &items[from + 1], (list.count - from - 1) * sizeof(TQStatusStruct));
+    const unsigned others = list.count - 1;
+    unsigned at = 0;
+    while (at < others && items[at].messageType > moved.messageType) ++at;
+    std::memmove(&items[at + 1], &items[at], (others - at) * sizeof(TQStatusStruct));
+    items[at] = moved;
+}
+
 // Merge of two non-empty lists into a new array; false when it cannot be
 // allocated. B's entries go first within each class.
 bool merge_into_new_array(TQStatusList &a, TQStatusList &b, TQStatusList &result) {
@@ -44,8 +56,8 @@ bool merge_into_new_array(TQStatusList &a, TQStatusList &b, TQStatusList &result
     auto take_while = [&](const TQStatusList &from, unsigned &i, auto keep) {
         while (i < from.count && keep(from.items[i].messageType)) merged[out++] = from.items[i++];
     };
-    auto error = [](unsigned type) { return type >= kErrorType; };
-    auto not_note = [](unsigned type) { return type != kNoteType; };
+    auto error = [](unsigned type) { return type >= kError; };
+    auto not_note = [](unsigned type) { return type != kNote; };
     auto any = [](unsigned) { return true; };
     take_while(b, ib, error);
     take_while(a, ia, error);
@@ -66,11 +78,11 @@ bool merge_into_new_array(TQStatusList &a, TQStatusList &b, TQStatusList &result
 }  // namespace
 
 extern "C" TQ_API unsigned int TQAddErrorMessage(TQStatusList *status, unsigned int messageType,
-                                                 int messageNum, const char *appendedText) {
-    if (status == nullptr) return kNoList;
+                                                 int messageNum, const char *appendedText) noexcept {
+    if (status == nullptr) return kResultNoList;
     const unsigned count = entries(*status) != nullptr ? status->count : 0;
     void *array = entries(*status);
-    if (!ResizeArray(&array, sizeof(TQStatusStruct), uint64_t{count} + 1)) return kNoMemory;
+    if (!ResizeArray(&array, sizeof(TQStatusStruct), uint64_t{count} + 1)) return kResultNoMemory;
     auto *items = static_cast<TQStatusStruct *>(array);
 
     unsigned at = 0;
@@ -83,23 +95,23 @@ extern "C" TQ_API unsigned int TQAddErrorMessage(TQStatusList *status, unsigned 
     char text[TQ_MESSAGE_TEXT_SIZE];
     GetNewErrorMessageText(static_cast<unsigned>(messageNum), text);
     items[at].messageText = tq::status::copy_cut(text);
-    if (items[at].messageText == nullptr) return kNoMemory;
+    if (items[at].messageText == nullptr) return kResultNoMemory;
     if (appendedText != nullptr && appendedText[0] != '\0') {
         items[at].appendedText = tq::status::copy_cut(appendedText);
-        if (items[at].appendedText == nullptr) return kNoMemory;
+        if (items[at].appendedText == nullptr) return kResultNoMemory;
     }
     return items[0].messageType;
 }
 
 extern "C" TQ_API unsigned int TQAddErrorMessageId(TQStatusList *status, unsigned int messageType,
-                                                   int messageNum, unsigned int id) {
+                                                   int messageNum, unsigned int id) noexcept {
     char text[16];
     std::snprintf(text, sizeof text, "%u", id);
     return TQAddErrorMessage(status, messageType, messageNum, text);
 }
 
 extern "C" TQ_API unsigned int TQAddErrorMessageF(TQStatusList *status, unsigned int messageType,
-                                                  int messageNum, const char *format, ...) {
+                                                  int messageNum, const char *format, ...) noexcept {
     char text[TQ_MESSAGE_TEXT_SIZE] = "";
     if (format != nullptr) {
         va_list args;
@@ -111,7 +123,7 @@ extern "C" TQ_API unsigned int TQAddErrorMessageF(TQStatusList *status, unsigned
 }
 
 extern "C" TQ_API unsigned int TQRemoveErrorMessage(TQStatusList *status, unsigned int messageType,
-                                                    int messageNum) {
+                                                    int messageNum) noexcept {
     if (status == nullptr || entries(*status) == nullptr) return 0;
     TQStatusStruct *items = status->items;
     const unsigned count = status->count;
@@ -132,7 +144,7 @@ extern "C" TQ_API unsigned int TQRemoveErrorMessage(TQStatusList *status, unsign
 
 extern "C" TQ_API unsigned int TQReplaceMsgInList(int oldNum, int newNum, unsigned int newType,
                                                   unsigned int defaultResult, void *unused,
-                                                  TQStatusList *status) {
+                                                  TQStatusList *status) noexcept {
     (void)unused;
     if (status == nullptr || entries(*status) == nullptr) return defaultResult;
     for (unsigned i = 0; i < status->count; ++i) {
@@ -142,15 +154,17 @@ extern "C" TQ_API unsigned int TQReplaceMsgInList(int oldNum, int newNum, unsign
         GetNewErrorMessageText(static_cast<unsigned>(newNum), text);
         std::free(entry.messageText);
         entry.messageText = tq::status::copy_cut(text);   // null if memory ran out
+        const bool typeChanged = entry.messageType != newType;
         entry.messageNum = newNum;
         entry.messageType = newType;
+        if (typeChanged) move_to_its_type(*status, i);
         return newType;
     }
     return defaultResult;
 }
 
 extern "C" TQ_API void MergeTQStatusLists(TQStatusList *first, TQStatusList *second,
-                                          TQStatusList *result) {
+                                          TQStatusList *result) noexcept {
     if (first == nullptr || second == nullptr || result == nullptr) return;
     TQStatusList &a = *first;
     TQStatusList &b = *second;
@@ -187,10 +201,10 @@ extern "C" TQ_API void MergeTQStatusLists(TQStatusList *first, TQStatusList *sec
         *result = kept;
         set_empty(kept);
     }
-    TQAddErrorMessage(result, kErrorType, kMergeOutOfMemory, nullptr);
+    TQAddErrorMessage(result, kError, kMsgMergeLostEntries, nullptr);
 }
 
-extern "C" TQ_API void FreeTQStatusList(TQStatusList *status, TqBoolean freeStruct) {
+extern "C" TQ_API void FreeTQStatusList(TQStatusList *status, TqBoolean freeStruct) noexcept {
     if (status == nullptr) return;
     if (status->count != 0 && status->items != nullptr) {
         for (unsigned i = 0; i < status->count; ++i) tq::status::release_texts(status->items[i]);

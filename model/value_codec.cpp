@@ -64,11 +64,11 @@ int code_location(XDR *xdrs, TqLocStruct8 *loc, xdrproc_t bufferCodec) {
 
 extern "C" {
 
-int xdr_TqLocStruct6(XDR *xdrs, TqLocStruct6 *objp) {
+int xdr_TqLocStruct6(XDR *xdrs, TqLocStruct6 *objp) noexcept {
     return code_location(xdrs, objp, reinterpret_cast<xdrproc_t>(xdr_TqBufStruct6));
 }
 
-int xdr_TqLocStruct11(XDR *xdrs, TqLocStruct11 *objp) {
+int xdr_TqLocStruct11(XDR *xdrs, TqLocStruct11 *objp) noexcept {
     return code_location(xdrs, objp, reinterpret_cast<xdrproc_t>(xdr_TqBufStruct8));
 }
 
@@ -237,7 +237,7 @@ int tq_free_TqValueStruct(XDR *xdrs, TqValueStruct *objp) noexcept {
     }
 }
 
-int xdr_TqValueStruct(XDR *xdrs, TqValueStruct *objp) {
+int xdr_TqValueStruct(XDR *xdrs, TqValueStruct *objp) noexcept {
     if (xdrs == nullptr || objp == nullptr) return 0;
     tq_wire w;
     int ok;

@@ -47,11 +47,11 @@ extern "C" {
 TQ_HIDDEN extern const struct xdr_ops tq_xdrmem_ops;
 /* Whether wireBytes more bytes may be read (false only when the stream's
  * kind knows it has fewer left); an allocation sized by the wire asks first. */
-TQ_HIDDEN int tq_xdr_wire_can_hold(XDR *xdrs, uint64_t wireBytes);
+TQ_HIDDEN int tq_xdr_wire_can_hold(XDR *xdrs, uint64_t wireBytes) TQ_WALK_NOEXCEPT;
 /* Logs an out-of-memory failure of a decoder through the stream's state. */
-TQ_HIDDEN void tq_xdr_log_oom(XDR *xdrs, const char *what);
+TQ_HIDDEN void tq_xdr_log_oom(XDR *xdrs, const char *what) TQ_WALK_NOEXCEPT;
 /* memcpy, out of line (see tq_copy). */
-TQ_HIDDEN void tq_copy_long(char *dst, const char *src, size_t n);
+TQ_HIDDEN void tq_copy_long(char *dst, const char *src, size_t n) TQ_WALK_NOEXCEPT;
 
 /* A walk's view of its stream. */
 typedef struct tq_wire {

@@ -148,25 +148,25 @@ using namespace tq::cv;
 
 extern "C" {
 
-char *big2euchx(const char *src, char *dst) { return run_unbounded(big5_to_cns, src, dst); }
-char *euch2bigx(const char *src, char *dst) { return run_unbounded(cns_to_big5, src, dst); }
+char *big2euchx(const char *src, char *dst) noexcept { return run_unbounded(big5_to_cns, src, dst); }
+char *euch2bigx(const char *src, char *dst) noexcept { return run_unbounded(cns_to_big5, src, dst); }
 
-int big5Length(const char *euch) { return static_cast<int>(output_length(cns_to_big5, euch)); }
-int euchLength(const char *big5) { return static_cast<int>(output_length(big5_to_cns, big5)); }
+int big5Length(const char *euch) noexcept { return static_cast<int>(output_length(cns_to_big5, euch)); }
+int euchLength(const char *big5) noexcept { return static_cast<int>(output_length(big5_to_cns, big5)); }
 
-unsigned int Big5Code(int order) {
+unsigned int Big5Code(int order) noexcept {
     if (order < 0 || static_cast<uint32_t>(order) >= kBig5Orders) return 0;
     const Code c = big5_code(static_cast<uint32_t>(order));
     return c.lead * 256u + c.trail;
 }
 
-unsigned int CnsCode(int order) {
+unsigned int CnsCode(int order) noexcept {
     if (order < 0 || static_cast<uint32_t>(order) >= kPlaneOrders) return 0;
     const Code c = cns_code(static_cast<uint32_t>(order));
     return c.lead * 256u + c.trail;
 }
 
-int Big5ToCnsCodeConvert(const char *big5, char *out) {
+int Big5ToCnsCodeConvert(const char *big5, char *out) noexcept {
     if (!out) return -1;
     out[0] = '\0';
     if (!big5) return -1;

@@ -4,10 +4,10 @@
 #include <atomic>
 #include <cctype>
 #include <clocale>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <mutex>
-#include <string>
 
 #include <unicode/ucnv.h>
 
@@ -84,69 +84,86 @@ constexpr CodeSetRecord single(const char *icu, uint8_t flags = 0x00) {
     return {&kRuleSingle, 1, flags, icu, &kClassesSingle};
 }
 
-constexpr std::array<CodeSetRecord, kCodeSetCount> kRecords{{
-    /* 0 */ kDefault,
-    /* 1 */ kDefault,
-    /* 2 */ kDefault,
-    /* 3 JIS */ {&kRuleSingle, 0, 0x44, "iso_2022_jp", &kClassesNone},
-    /* 4 EUC-JP */ {&kRuleEucJp, 3, 0x04, "euc-jp", &kClassesEucJp},
-    /* 5 Shift_JIS */ {&kRuleSjis, 2, 0x04, "Shift_JIS", &kClassesSjis},
-    /* 6 */ kDefault,
-    /* 7 GB2312 */ {&kRuleEucPair, 2, 0x08, "gb2312", &kClassesEucPair},
-    /* 8 EUC-CN */ {&kRuleEucPair, 2, 0x08, "EUC-CN", &kClassesEucCn},
-    /* 9 Big5 */ {&kRuleBig5, 2, 0x08, "Big5", &kClassesBig5},
-    /* 10 EUC-TW */ {&kRuleEucTw, 4, 0x08, "EUC-TW", &kClassesEucTw},
-    /* 11 KSC 5601 (1987) */ {&kRuleKsc87, 2, 0x10, "ibm-1363_P11B-1998", &kClassesKsc87},
-    /* 12 KSC 5601 (1992) */ {&kRuleKsc92, 2, 0x10, "ibm-1363_P11B-1998", &kClassesKsc92},
-    /* 13 EUC-KR */ {&kRuleEucPair, 2, 0x10, "EUC-KR", &kClassesEucPair},
-    /* 14 */ single("iso-8859-2"),
-    /* 15 */ single("iso-8859-3"),
-    /* 16 */ single("iso-8859-4"),
-    /* 17 */ single("iso-8859-5", 0x20),
-    /* 18 */ single("iso-8859-6"),
-    /* 19 */ single("iso-8859-7"),
-    /* 20 */ single("iso-8859-8"),
-    /* 21 */ single("iso-8859-9"),
-    /* 22 */ single("iso-8859-10"),
-    /* 23 */ single("windows-1250"),
-    /* 24 */ single("windows-1251", 0x20),
-    /* 25 */ single("windows-1253"),
-    /* 26 */ single("windows-1254"),
-    /* 27 */ single("windows-1255"),
-    /* 28 */ single("windows-1256"),
-    /* 29 */ single("windows-1257"),
-    /* 30 */ single("windows-1258"),
-    /* 31 ISO-8859-11 */ single("windows-874"),
-    /* 32 */ kDefault,
-    /* 33 */ single("iso-8859-13"),
-    /* 34 */ single("iso-8859-14"),
-    /* 35 */ kDefault,
-    /* 36 */ kDefault,
-    /* 37 */ kDefault,
-    /* 38 */ kDefault,
-    /* 39 */ kDefault,
-    /* 40 */ single("windows-874"),
-    /* 41 ISO-2022-CN */ {&kRuleSingle, 0, 0x48, "iso_2022_cn", &kClassesNone},
-    /* 42 ISO-2022-KR */ {&kRuleSingle, 0, 0x50, "iso_2022_kr", &kClassesNone},
-    /* 43 */ kDefault, /* 44 */ kDefault, /* 45 */ kDefault, /* 46 */ kDefault, /* 47 */ kDefault,
-    /* 48 */ kDefault, /* 49 */ kDefault, /* 50 */ kDefault, /* 51 */ kDefault, /* 52 */ kDefault,
-    /* 53 */ kDefault, /* 54 */ kDefault, /* 55 */ kDefault, /* 56 */ kDefault, /* 57 */ kDefault,
-    /* 58 */ kDefault, /* 59 */ kDefault, /* 60 */ kDefault, /* 61 */ kDefault, /* 62 */ kDefault,
-    /* 63 */ kDefault,
-    /* 64 UTF-16 */ {&kRuleSingle, 0, 0x83, nullptr, &kClassesNone},
-    /* 65 UTF-8 */ {&kRuleUtf8, 18, 0x03, "UTF-8", &kClassesUtf8},
-}};
+// Identifiers without a record of their own keep the default one.
+constexpr std::array<CodeSetRecord, kCodeSetCount> kRecords = [] {
+    std::array<CodeSetRecord, kCodeSetCount> r{};
+    r.fill(kDefault);
+    r[kJis] = {&kRuleSingle, 0, kFlagStateful | kFlagJapanese, "iso_2022_jp", &kClassesNone};
+    r[kEucJp] = {&kRuleEucJp, 3, kFlagJapanese, "euc-jp", &kClassesEucJp};
+    r[kShiftJis] = {&kRuleSjis, 2, kFlagJapanese, "Shift_JIS", &kClassesSjis};
+    r[kGb2312] = {&kRuleEucPair, 2, kFlagChinese, "gb2312", &kClassesEucPair};
+    r[kEucCn] = {&kRuleEucPair, 2, kFlagChinese, "EUC-CN", &kClassesEucCn};
+    r[kBig5] = {&kRuleBig5, 2, kFlagChinese, "Big5", &kClassesBig5};
+    r[kEucTw] = {&kRuleEucTw, 4, kFlagChinese, "EUC-TW", &kClassesEucTw};
+    r[kKsc5601_1987] = {&kRuleKsc87, 2, kFlagKorean, "ibm-1363_P11B-1998", &kClassesKsc87};
+    r[kKsc5601_1992] = {&kRuleKsc92, 2, kFlagKorean, "ibm-1363_P11B-1998", &kClassesKsc92};
+    r[kEucKr] = {&kRuleEucPair, 2, kFlagKorean, "EUC-KR", &kClassesEucPair};
+    r[kIso8859_2] = single("iso-8859-2");
+    r[kIso8859_3] = single("iso-8859-3");
+    r[kIso8859_4] = single("iso-8859-4");
+    r[kIso8859_5] = single("iso-8859-5", kFlagCyrillic);
+    r[kIso8859_6] = single("iso-8859-6");
+    r[kIso8859_7] = single("iso-8859-7");
+    r[kIso8859_8] = single("iso-8859-8");
+    r[kIso8859_9] = single("iso-8859-9");
+    r[kIso8859_10] = single("iso-8859-10");
+    r[kWindows1250] = single("windows-1250");
+    r[kWindows1251] = single("windows-1251", kFlagCyrillic);
+    r[kWindows1253] = single("windows-1253");
+    r[kWindows1254] = single("windows-1254");
+    r[kWindows1255] = single("windows-1255");
+    r[kWindows1256] = single("windows-1256");
+    r[kWindows1257] = single("windows-1257");
+    r[kWindows1258] = single("windows-1258");
+    r[kIso8859_11] = single("windows-874");
+    r[kIso8859_13] = single("iso-8859-13");
+    r[kIso8859_14] = single("iso-8859-14");
+    r[kWindows874] = single("windows-874");
+    r[kIso2022Cn] = {&kRuleSingle, 0, kFlagStateful | kFlagChinese, "iso_2022_cn", &kClassesNone};
+    r[kIso2022Kr] = {&kRuleSingle, 0, kFlagStateful | kFlagKorean, "iso_2022_kr", &kClassesNone};
+    r[kUtf16] = {&kRuleSingle, 0, kFlagNoConvert | kFlagCombining | kFlagUnicode, nullptr, &kClassesNone};
+    r[kUtf8] = {&kRuleUtf8, 18, kFlagCombining | kFlagUnicode, "UTF-8", &kClassesUtf8};
+    return r;
+}();
 
 // Canonical names (empty for identifiers that have none).
-constexpr std::array<const char *, kCodeSetCount> kCanonicalNames{{
-    "windows-1252", "", "", "JIS", "EUC-JP", "Shift_JIS", "", "GB2312", "EUC_C", "Big5", "EUC_H",
-    "EUC-KR", "KSC_5601_92", "EUC-KR", "ISO-8859-2", "ISO-8859-3", "ISO-8859-4", "ISO-8859-5",
-    "ISO-8859-6", "ISO-8859-7", "ISO-8859-8", "ISO-8859-9", "ISO-8859-10", "windows-1250",
-    "windows-1251", "windows-1253", "windows-1254", "windows-1255", "windows-1256", "windows-1257",
-    "windows-1258", "ISO-8859-11", "", "", "", "", "", "", "", "", "windows-874",
-    "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
-    "UTF-16", "UTF-8",
-}};
+constexpr std::array<const char *, kCodeSetCount> kCanonicalNames = [] {
+    std::array<const char *, kCodeSetCount> n{};
+    n.fill("");
+    n[kWindows1252] = "windows-1252";
+    n[kJis] = "JIS";
+    n[kEucJp] = "EUC-JP";
+    n[kShiftJis] = "Shift_JIS";
+    n[kGb2312] = "GB2312";
+    n[kEucCn] = "EUC_C";
+    n[kBig5] = "Big5";
+    n[kEucTw] = "EUC_H";
+    n[kKsc5601_1987] = "EUC-KR";
+    n[kKsc5601_1992] = "KSC_5601_92";
+    n[kEucKr] = "EUC-KR";
+    n[kIso8859_2] = "ISO-8859-2";
+    n[kIso8859_3] = "ISO-8859-3";
+    n[kIso8859_4] = "ISO-8859-4";
+    n[kIso8859_5] = "ISO-8859-5";
+    n[kIso8859_6] = "ISO-8859-6";
+    n[kIso8859_7] = "ISO-8859-7";
+    n[kIso8859_8] = "ISO-8859-8";
+    n[kIso8859_9] = "ISO-8859-9";
+    n[kIso8859_10] = "ISO-8859-10";
+    n[kWindows1250] = "windows-1250";
+    n[kWindows1251] = "windows-1251";
+    n[kWindows1253] = "windows-1253";
+    n[kWindows1254] = "windows-1254";
+    n[kWindows1255] = "windows-1255";
+    n[kWindows1256] = "windows-1256";
+    n[kWindows1257] = "windows-1257";
+    n[kWindows1258] = "windows-1258";
+    n[kIso8859_11] = "ISO-8859-11";
+    n[kWindows874] = "windows-874";
+    n[kUtf16] = "UTF-16";
+    n[kUtf8] = "UTF-8";
+    return n;
+}();
 
 // ---------------------------------------------------------------------------
 // Text helpers
@@ -178,25 +195,34 @@ struct NameRule {
     int id;
 };
 
-// Contained names, tested in order after the UTF-8 rule.
+// Names found anywhere in the text, tried in order once it is not a UTF-8 name.
 constexpr NameRule kNameRules[] = {
-    {true, "UTF_16", 64},     {true, "UTF-16", 64},
-    {false, "8859-10", 22},   {false, "8859_10", 22},   {false, "8859-11", 31}, {false, "8859_11", 31},
-    {true, "WESTERN", 0},     {false, "1252", 0},       {false, "8859-1", 0},   {false, "8859_1", 0},
+    {true, "UTF_16", kUtf16},          {true, "UTF-16", kUtf16},
+    {false, "8859-10", kIso8859_10},   {false, "8859_10", kIso8859_10},
+    {false, "8859-11", kIso8859_11},   {false, "8859_11", kIso8859_11},
+    {true, "WESTERN", kWindows1252},   {false, "1252", kWindows1252},
+    {false, "8859-1", kWindows1252},   {false, "8859_1", kWindows1252},
     // The hyphenated EUC-TW and EUC-CN forms (the records' own converter
     // names) belong here too, not to the EUC-JP catch-all below.
-    {true, "EUC_H", 10},      {true, "EUC_TW", 10},     {true, "EUC-H", 10},    {true, "EUC-TW", 10},
-    {true, "EUC_C", 8},       {true, "EUC_ZH", 8},      {true, "EUC-C", 8},     {true, "EUC-ZH", 8},
-    {true, "EUC_K", 13},      {true, "EUC-K", 13},      {true, "EUC", 4},
-    {true, "SJIS", 5},        {true, "Shift_JIS", 5},   {true, "JIS", 3},       {true, "GB", 7},
-    {true, "BIG5", 9},        {true, "KSC_5601_87", 11}, {true, "KSC_5601_92", 12},
-    {false, "1250", 23},      {false, "1251", 24},      {false, "1253", 25},    {false, "1254", 26},
-    {false, "1255", 27},      {false, "1256", 28},      {false, "1257", 29},    {false, "1258", 30},
-    {false, "874", 40},
-    {false, "8859-2", 14},    {false, "8859_2", 14},    {false, "8859-3", 15},  {false, "8859_3", 15},
-    {false, "8859-4", 16},    {false, "8859_4", 16},    {false, "8859-5", 17},  {false, "8859_5", 17},
-    {false, "8859-6", 18},    {false, "8859_6", 18},    {false, "8859-7", 19},  {false, "8859_7", 19},
-    {false, "8859-8", 20},    {false, "8859_8", 20},    {false, "8859-9", 21},  {false, "8859_9", 21},
+    {true, "EUC_H", kEucTw},           {true, "EUC_TW", kEucTw},
+    {true, "EUC-H", kEucTw},           {true, "EUC-TW", kEucTw},
+    {true, "EUC_C", kEucCn},           {true, "EUC_ZH", kEucCn},
+    {true, "EUC-C", kEucCn},           {true, "EUC-ZH", kEucCn},
+    {true, "EUC_K", kEucKr},           {true, "EUC-K", kEucKr},           {true, "EUC", kEucJp},
+    {true, "SJIS", kShiftJis},         {true, "Shift_JIS", kShiftJis},    {true, "JIS", kJis},
+    {true, "GB", kGb2312},             {true, "BIG5", kBig5},
+    {true, "KSC_5601_87", kKsc5601_1987}, {true, "KSC_5601_92", kKsc5601_1992},
+    {false, "1250", kWindows1250},     {false, "1251", kWindows1251},     {false, "1253", kWindows1253},
+    {false, "1254", kWindows1254},     {false, "1255", kWindows1255},     {false, "1256", kWindows1256},
+    {false, "1257", kWindows1257},     {false, "1258", kWindows1258},     {false, "874", kWindows874},
+    {false, "8859-2", kIso8859_2},     {false, "8859_2", kIso8859_2},
+    {false, "8859-3", kIso8859_3},     {false, "8859_3", kIso8859_3},
+    {false, "8859-4", kIso8859_4},     {false, "8859_4", kIso8859_4},
+    {false, "8859-5", kIso8859_5},     {false, "8859_5", kIso8859_5},
+    {false, "8859-6", kIso8859_6},     {false, "8859_6", kIso8859_6},
+    {false, "8859-7", kIso8859_7},     {false, "8859_7", kIso8859_7},
+    {false, "8859-8", kIso8859_8},     {false, "8859_8", kIso8859_8},
+    {false, "8859-9", kIso8859_9},     {false, "8859_9", kIso8859_9},
 };
 
 struct PrefixRule {
@@ -204,16 +230,18 @@ struct PrefixRule {
     int id;
 };
 
-// Locale prefixes (case-insensitive), tested in order.
+// Locale prefixes (case-insensitive), tried in order.
 constexpr PrefixRule kLocaleRules[] = {
-    {"de", 1}, {"fr", 1}, {"nl", 1}, {"pt", 1}, {"en", 1}, {"da", 1}, {"fi", 1}, {"is", 1}, {"it", 1},
-    {"no", 1}, {"es", 1}, {"sv", 1},
-    {"cz", 14}, {"cs", 14}, {"hu", 14}, {"pl", 14}, {"hr", 14}, {"ro", 14}, {"sh", 14}, {"sl", 14},
-    {"sq", 14}, {"sk", 14},
-    {"ru", 17}, {"bg", 17}, {"mk", 17}, {"sr", 17},
-    {"ar", 18}, {"el", 19}, {"he", 20}, {"iw", 20}, {"tr", 21}, {"th", 31},
-    {"et", 16}, {"lt", 16}, {"lv", 16}, {"ja", 4}, {"ko", 13},
-    {"zh_CN.big5", 9}, {"zh_TW.Big5", 9}, {"zh_CN.GB2312", 7}, {"zh_TW", 10}, {"zh.GBK", 8}, {"zh", 7},
+    {"de", kLatin1}, {"fr", kLatin1}, {"nl", kLatin1}, {"pt", kLatin1}, {"en", kLatin1}, {"da", kLatin1},
+    {"fi", kLatin1}, {"is", kLatin1}, {"it", kLatin1}, {"no", kLatin1}, {"es", kLatin1}, {"sv", kLatin1},
+    {"cz", kIso8859_2}, {"cs", kIso8859_2}, {"hu", kIso8859_2}, {"pl", kIso8859_2}, {"hr", kIso8859_2},
+    {"ro", kIso8859_2}, {"sh", kIso8859_2}, {"sl", kIso8859_2}, {"sq", kIso8859_2}, {"sk", kIso8859_2},
+    {"ru", kIso8859_5}, {"bg", kIso8859_5}, {"mk", kIso8859_5}, {"sr", kIso8859_5},
+    {"ar", kIso8859_6}, {"el", kIso8859_7}, {"he", kIso8859_8}, {"iw", kIso8859_8}, {"tr", kIso8859_9},
+    {"th", kIso8859_11},
+    {"et", kIso8859_4}, {"lt", kIso8859_4}, {"lv", kIso8859_4}, {"ja", kEucJp}, {"ko", kEucKr},
+    {"zh_CN.big5", kBig5}, {"zh_TW.Big5", kBig5}, {"zh_CN.GB2312", kGb2312}, {"zh_TW", kEucTw},
+    {"zh.GBK", kEucCn}, {"zh", kGb2312},
 };
 
 constexpr PrefixRule kLanguageRules[] = {
@@ -231,15 +259,15 @@ int first_prefix(const PrefixRule (&rules)[N], const char *s, int otherwise) {
 }
 
 constexpr NameRule kMimeNames[] = {
-    {true, "us-ascii", 0},       {true, "iso-2022-jp", 3},     {true, "iso-2022-cn", 7},
-    {true, "iso-2022-cn-gb", 7}, {true, "iso-2022-cn-ext", 7}, {true, "iso-2022-cn-bg5", 9},
-    {true, "iso-2022-kr", 12},   {true, "cp-1250", 23},        {true, "cp-1251", 24},
-    {true, "cp-1253", 25},       {true, "cp-1254", 26},        {true, "cp-1255", 27},
-    {true, "cp-1256", 28},       {true, "cp-1257", 29},        {true, "cp-1258", 30},
-    {true, "cp-874", 40},        {true, "iso-8859-2", 14},     {true, "iso-8859-3", 15},
-    {true, "iso-8859-4", 16},    {true, "iso-8859-5", 17},     {true, "iso-8859-6", 18},
-    {true, "iso-8859-7", 19},    {true, "iso-8859-8", 20},     {true, "iso-8859-9", 21},
-    {true, "iso-8859-10", 22},   {true, "iso-8859-11", 31},
+    {true, "us-ascii", kWindows1252},     {true, "iso-2022-jp", kJis},          {true, "iso-2022-cn", kGb2312},
+    {true, "iso-2022-cn-gb", kGb2312},    {true, "iso-2022-cn-ext", kGb2312},   {true, "iso-2022-cn-bg5", kBig5},
+    {true, "iso-2022-kr", kKsc5601_1992}, {true, "cp-1250", kWindows1250},      {true, "cp-1251", kWindows1251},
+    {true, "cp-1253", kWindows1253},      {true, "cp-1254", kWindows1254},      {true, "cp-1255", kWindows1255},
+    {true, "cp-1256", kWindows1256},      {true, "cp-1257", kWindows1257},      {true, "cp-1258", kWindows1258},
+    {true, "cp-874", kWindows874},        {true, "iso-8859-2", kIso8859_2},     {true, "iso-8859-3", kIso8859_3},
+    {true, "iso-8859-4", kIso8859_4},     {true, "iso-8859-5", kIso8859_5},     {true, "iso-8859-6", kIso8859_6},
+    {true, "iso-8859-7", kIso8859_7},     {true, "iso-8859-8", kIso8859_8},     {true, "iso-8859-9", kIso8859_9},
+    {true, "iso-8859-10", kIso8859_10},   {true, "iso-8859-11", kIso8859_11},
 };
 
 struct CharsetRow {
@@ -249,29 +277,43 @@ struct CharsetRow {
 };
 
 constexpr CharsetRow kCharsets[] = {
-    {"LATIN-1", "iso-8859-1", 1},     {"ibm-819", "iso-8859-1", 1},      {"ibm-912", "iso-8859-2", 14},
-    {"ibm-913", "iso-8859-3", 15},    {"ibm-914", "iso-8859-4", 16},     {"ibm-915", "iso-8859-5", 17},
-    {"ibm-916", "iso-8859-8", 20},    {"ibm-920", "iso-8859-9", 21},     {"ibm-923", "iso-8859-15", 2},
-    {"ibm-943", "shift_jis", 5},      {"ibm-949", "euc-kr", 11},         {"ibm-964", "euc-tw", 10},
-    {"ibm-970", "euc-kr", 13},        {"ibm-1089", "iso-8859-6", 18},    {"ibm-1162", "windows-874", 40},
-    {"ibm-1363", "cp949", 11},        {"ibm-1370", "big5", 9},           {"ibm-1383", "euc-cn", 8},
-    {"ibm-1386", "gb2312", 7},        {"ibm-4909", "iso-8859-7", 19},    {"ibm-5346", "windows-1250", 23},
-    {"ibm-5347", "windows-1251", 24}, {"ibm-5348", "windows-1252", 0},   {"ibm-5349", "windows-1253", 25},
-    {"ibm-5350", "windows-1254", 26}, {"ibm-5351", "windows-1255", 27},  {"ibm-5352", "windows-1256", 28},
-    {"ibm-5353", "windows-1257", 29}, {"ibm-5354", "windows-1258", 30},  {"ibm-33722", "euc-jp", 4},
-    {"ISO-2022", "iso-2022-jp", 3},   {"ISO-2022", "iso-2022-cn", 41},   {"ISO-2022", "iso-2022-kr", 42},
-    {"UTF8", "utf-8", 65},            {"UTF16", "utf-16", 64},           {"", "", 0},
+    {"LATIN-1", "iso-8859-1", kLatin1},          {"ibm-819", "iso-8859-1", kLatin1},
+    {"ibm-912", "iso-8859-2", kIso8859_2},       {"ibm-913", "iso-8859-3", kIso8859_3},
+    {"ibm-914", "iso-8859-4", kIso8859_4},       {"ibm-915", "iso-8859-5", kIso8859_5},
+    {"ibm-916", "iso-8859-8", kIso8859_8},       {"ibm-920", "iso-8859-9", kIso8859_9},
+    {"ibm-923", "iso-8859-15", kLatin9},         {"ibm-943", "shift_jis", kShiftJis},
+    {"ibm-949", "euc-kr", kKsc5601_1987},        {"ibm-964", "euc-tw", kEucTw},
+    {"ibm-970", "euc-kr", kEucKr},               {"ibm-1089", "iso-8859-6", kIso8859_6},
+    {"ibm-1162", "windows-874", kWindows874},    {"ibm-1363", "cp949", kKsc5601_1987},
+    {"ibm-1370", "big5", kBig5},                 {"ibm-1383", "euc-cn", kEucCn},
+    {"ibm-1386", "gb2312", kGb2312},             {"ibm-4909", "iso-8859-7", kIso8859_7},
+    {"ibm-5346", "windows-1250", kWindows1250},  {"ibm-5347", "windows-1251", kWindows1251},
+    {"ibm-5348", "windows-1252", kWindows1252},  {"ibm-5349", "windows-1253", kWindows1253},
+    {"ibm-5350", "windows-1254", kWindows1254},  {"ibm-5351", "windows-1255", kWindows1255},
+    {"ibm-5352", "windows-1256", kWindows1256},  {"ibm-5353", "windows-1257", kWindows1257},
+    {"ibm-5354", "windows-1258", kWindows1258},  {"ibm-33722", "euc-jp", kEucJp},
+    {"ISO-2022", "iso-2022-jp", kJis},           {"ISO-2022", "iso-2022-cn", kIso2022Cn},
+    {"ISO-2022", "iso-2022-kr", kIso2022Kr},     {"UTF8", "utf-8", kUtf8},
+    {"UTF16", "utf-16", kUtf16},                 {"", "", kWindows1252},
 };
 
 // ---------------------------------------------------------------------------
 // Locale names
 
+// A locale name held in a fixed buffer (these helpers sit behind C entry
+// points and allocate nothing); longer names are cut, far beyond any real one.
+struct LocaleName {
+    char text[256];
+};
+
 // The name of the character-type category, one leading "/" skipped.
-std::string ctype_locale_name() {
+LocaleName ctype_locale_name() {
+    LocaleName n{};
     const char *name = std::setlocale(LC_CTYPE, nullptr);
-    if (!name) return {};
+    if (!name) return n;
     if (*name == '/') ++name;
-    return name;
+    std::snprintf(n.text, sizeof n.text, "%s", name);
+    return n;
 }
 
 // glibc names its Big5 locales "zh_TW" and "zh_HK" (Big5-HKSCS), with no
@@ -280,13 +322,16 @@ bool glibc_big5_locale(const char *name) {
     if (!iprefix(name, "zh_TW") && !iprefix(name, "zh_HK")) return false;
     const char *dot = std::strchr(name, '.');
     if (!dot) return true;
-    std::string part(dot + 1, std::strcspn(dot + 1, "@"));
-    return part.empty() || icontains(part.c_str(), "big5");
+    size_t partLength = std::strcspn(dot + 1, "@");
+    if (partLength == 0) return true;
+    for (size_t i = 0; i + 4 <= partLength; ++i)
+        if (iequal_n(dot + 1 + i, "big5", 4)) return true;
+    return false;
 }
 
 int locale_code_set(const char *name) {
     if (isUTF8(name)) return kUtf8;
-    if (glibc_big5_locale(name)) return 9;
+    if (glibc_big5_locale(name)) return kBig5;
     return codeSetFromLangInfo(name);
 }
 
@@ -303,35 +348,35 @@ std::mutex gInstallMutex;
 char gDefaultConverterName[128];
 
 void compute_cached() {
-    std::string name = ctype_locale_name();
-    std::string base = name;
-    size_t dot = base.find('.');
-    if (dot != std::string::npos && iprefix(base.c_str() + dot + 1, "UTF")) base.resize(dot);
-    int cs = glibc_big5_locale(base.c_str()) ? 9 : codeSetFromLangInfo(base.c_str());
+    const LocaleName name = ctype_locale_name();
+    LocaleName base = name;
+    char *dot = std::strchr(base.text, '.');
+    if (dot && iprefix(dot + 1, "UTF")) *dot = '\0';
+    int cs = glibc_big5_locale(base.text) ? kBig5 : codeSetFromLangInfo(base.text);
     gNonUnicodeLocaleCodeSet.store(cs, std::memory_order_release);
 
-    int lang = iequal(name.c_str(), "fr_CH.ISO8859-1") ? 2 : first_prefix(kLanguageRules, name.c_str(), 0);
+    int lang = iequal(name.text, "fr_CH.ISO8859-1") ? 2 : first_prefix(kLanguageRules, name.text, 0);
     gLocaleLanguage.store(lang, std::memory_order_release);
 }
 
 void init_from_locale() {
     if (gInitialized.load(std::memory_order_acquire)) return;
     std::setlocale(LC_ALL, "");
-    std::string locale = ctype_locale_name();
-    const char *name = locale.c_str();
+    const LocaleName locale = ctype_locale_name();
+    const char *name = locale.text;
     int choice;
     if (isUTF8(name))
         choice = kUtf8;
     else if (std::strncmp(name, "ja", 2) == 0 || std::strncmp(name, "jpn", 3) == 0)
-        choice = 4;
+        choice = kEucJp;
     else if (std::strncmp(name, "ko", 2) == 0)
-        choice = 13;
+        choice = kEucKr;
     else if (glibc_big5_locale(name))
-        choice = 9;
+        choice = kBig5;
     else if (iprefix(name, "zh_tw"))
-        choice = 10;
+        choice = kEucTw;
     else if (std::strncmp(name, "zh", 2) == 0)
-        choice = 8;
+        choice = kEucCn;
     else
         choice = codeSetFromLangInfo(name);
     InitMbutilExt(choice);
@@ -361,7 +406,7 @@ using namespace tq::cs;
 
 extern "C" {
 
-unsigned char isUTF8(const char *name) {
+unsigned char isUTF8(const char *name) noexcept {
     if (!name) return 0;
     const char *sep = std::strpbrk(name, ".;");
     const char *part = sep ? sep + 1 : name;
@@ -369,17 +414,17 @@ unsigned char isUTF8(const char *name) {
     return ucnv_compareNames(part, "UTF-8") == 0;
 }
 
-int checkCodeSetFromLangInfo(const char *locale) {
+int checkCodeSetFromLangInfo(const char *locale) noexcept {
     if (!locale) return -1;
     return first_prefix(kLocaleRules, locale, -1);
 }
 
-int codeSetFromLangInfo(const char *locale) {
+int codeSetFromLangInfo(const char *locale) noexcept {
     int id = checkCodeSetFromLangInfo(locale);
     return id < 0 ? 0 : id;
 }
 
-int mbCheckCodeSet(const char *name) {
+int mbCheckCodeSet(const char *name) noexcept {
     if (!name || !*name) return -1;
     if (isUTF8(name)) return kUtf8;
     for (const NameRule &r : kNameRules)
@@ -387,12 +432,12 @@ int mbCheckCodeSet(const char *name) {
     return checkCodeSetFromLangInfo(name);
 }
 
-int mbGetCodeSet(const char *name) {
+int mbGetCodeSet(const char *name) noexcept {
     int id = mbCheckCodeSet(name);
     return id < 0 ? 0 : id;
 }
 
-int mbGetMIMECodeSet(const char *charset) {
+int mbGetMIMECodeSet(const char *charset) noexcept {
     if (!charset || !*charset) return 0;
     if (isUTF8(charset)) return kUtf8;
     for (const NameRule &r : kMimeNames)
@@ -400,52 +445,52 @@ int mbGetMIMECodeSet(const char *charset) {
     return 0;
 }
 
-int codeSetFromCodePage(int page) {
+int codeSetFromCodePage(int page) noexcept {
     switch (page) {
-    case 874: return 40;
-    case 932: return 5;
-    case 936: return 7;
-    case 949: return 11;
-    case 950: return 9;
-    case 1250: return 23;
-    case 1251: return 24;
-    default: return page >= 1253 && page <= 1258 ? page - 1253 + 25 : 0;
+    case 874: return kWindows874;
+    case 932: return kShiftJis;
+    case 936: return kGb2312;
+    case 949: return kKsc5601_1987;
+    case 950: return kBig5;
+    case 1250: return kWindows1250;
+    case 1251: return kWindows1251;
+    default: return page >= 1253 && page <= 1258 ? page - 1253 + kWindows1253 : kWindows1252;
     }
 }
 
 // ---------------------------------------------------------------------------
 // Identifiers to names
 
-void mbGetCodeSetString(int id, char *out) {
+void mbGetCodeSetString(int id, char *out) noexcept {
     if (!out) return;
     std::strcpy(out, valid_id(id) ? kCanonicalNames[id] : "");
 }
 
-const char *mbGetMIMECharset(int id) {
+const char *mbGetMIMECharset(int id) noexcept {
     static constexpr const char *kIso[] = {"iso-8859-2", "iso-8859-3", "iso-8859-4", "iso-8859-5", "iso-8859-6",
                                            "iso-8859-7", "iso-8859-8", "iso-8859-9", "iso-8859-10"};
     static constexpr const char *kCp[] = {"cp-1253", "cp-1254", "cp-1255", "cp-1256", "cp-1257", "cp-1258"};
     switch (id) {
-    case 3: return "iso-2022-jp";
-    case 7:
-    case 9: return "iso-2022-cn";
-    case 11:
-    case 12: return "iso-2022-kr";
-    case 23: return "cp-1250";
-    case 24: return "cp-1251";
-    case 31: return "iso-8859-11";
-    case 40: return "cp-874";
-    case 65: return "UTF-8";
+    case kJis: return "iso-2022-jp";
+    case kGb2312:
+    case kBig5: return "iso-2022-cn";
+    case kKsc5601_1987:
+    case kKsc5601_1992: return "iso-2022-kr";
+    case kWindows1250: return "cp-1250";
+    case kWindows1251: return "cp-1251";
+    case kIso8859_11: return "iso-8859-11";
+    case kWindows874: return "cp-874";
+    case kUtf8: return "UTF-8";
     default:
-        if (id >= 14 && id <= 22) return kIso[id - 14];
-        if (id >= 25 && id <= 30) return kCp[id - 25];
+        if (id >= kIso8859_2 && id <= kIso8859_10) return kIso[id - kIso8859_2];
+        if (id >= kWindows1253 && id <= kWindows1258) return kCp[id - kWindows1253];
         return "iso-8859-1";
     }
 }
 
-const char *getTransferEncodingFromCodeSet(int id) { return id == 3 ? "7bit" : "8bit"; }
+const char *getTransferEncodingFromCodeSet(int id) noexcept { return id == kJis ? "7bit" : "8bit"; }
 
-void SetCharset(char *out, int id) {
+void SetCharset(char *out, int id) noexcept {
     if (!out) return;
     for (const CharsetRow &row : kCharsets) {
         if (!row.charset[0]) break;
@@ -457,7 +502,7 @@ void SetCharset(char *out, int id) {
     out[0] = '\0';
 }
 
-char *MapToWindowsCharsetName(char *name) {
+char *MapToWindowsCharsetName(char *name) noexcept {
     struct Pair {
         const char *iso, *windows;
     };
@@ -476,7 +521,7 @@ char *MapToWindowsCharsetName(char *name) {
     return name;
 }
 
-void RederiveCodeSetName(const char *locale, char *out) {
+void RederiveCodeSetName(const char *locale, char *out) noexcept {
     if (!out) return;
     const char *s = locale ? locale : "";
     const char *dot = std::strchr(s, '.');
@@ -521,7 +566,7 @@ void RederiveCodeSetName(const char *locale, char *out) {
     std::strcpy(out, result);
 }
 
-void SetCodePage(const char *locale, char *out) {
+void SetCodePage(const char *locale, char *out) noexcept {
     if (!out) return;
     if (process_id() == kUtf8)
         std::strcpy(out, "UTF-8");
@@ -529,39 +574,46 @@ void SetCodePage(const char *locale, char *out) {
         RederiveCodeSetName(locale, out);
 }
 
-void mbGetCorrectedLocaleForUnix(const char *locale, char *out) {
+void mbGetCorrectedLocaleForUnix(const char *locale, char *out) noexcept {
     if (!out) return;
     if (!locale) {
         out[0] = '\0';
         return;
     }
-    std::string s(locale);
-    size_t at = s.find('@');
-    std::string modifier = at == std::string::npos ? "" : s.substr(at);
-    std::string head = s.substr(0, at);
-    size_t dot = head.find('.');
-    std::string base = head.substr(0, dot);
-    std::string part = dot == std::string::npos ? "" : head.substr(dot + 1);
-    std::string result = head;
+    // locale is base[.part][@modifier]; the result is the same with the
+    // part rewritten (or added), written straight into out.
+    const size_t length = std::strlen(locale);
+    const size_t headLength = std::strcspn(locale, "@");
+    const char *dotAt = static_cast<const char *>(std::memchr(locale, '.', headLength));
+    const size_t baseLength = dotAt ? static_cast<size_t>(dotAt - locale) : headLength;
+    const char *part = dotAt ? dotAt + 1 : locale + headLength;
+    const size_t partLength = dotAt ? headLength - baseLength - 1 : 0;
+    auto partHas = [&](const char *text) {
+        size_t n = std::strlen(text);
+        for (size_t i = 0; i + n <= partLength; ++i)
+            if (std::memcmp(part + i, text, n) == 0) return true;
+        return false;
+    };
+    const char *newPart = nullptr;   // null: the head stays as it is
 
-    if (dot == std::string::npos) {
+    if (!dotAt) {
         // The process code set names the part; the Windows equivalents that
         // the process code set is installed as count with their ISO forms.
         const char *cp = nullptr;
         switch (mbGetLocaleCodeSet()) {
-        case 14: case 23: cp = "cp1250"; break;
-        case 16: case 29: cp = "cp1257"; break;
-        case 17: case 24: cp = "cp1251"; break;
-        case 19: case 25: cp = "cp1253"; break;
-        case 21: case 26: cp = "cp1254"; break;
-        case 31: case 40: cp = "cp874"; break;
-        case 0: case 1: case 2: cp = "cp1252"; break;
+        case kIso8859_2: case kWindows1250: cp = "cp1250"; break;
+        case kIso8859_4: case kWindows1257: cp = "cp1257"; break;
+        case kIso8859_5: case kWindows1251: cp = "cp1251"; break;
+        case kIso8859_7: case kWindows1253: cp = "cp1253"; break;
+        case kIso8859_9: case kWindows1254: cp = "cp1254"; break;
+        case kIso8859_11: case kWindows874: cp = "cp874"; break;
+        case kWindows1252: case kLatin1: case kLatin9: cp = "cp1252"; break;
         default:
-            if (iequal(base.c_str(), "zh_TW")) cp = "big5";
-            else if (iequal(base.c_str(), "zh_CN")) cp = "gb2312";
+            if (baseLength == 5 && iequal_n(locale, "zh_TW", 5)) cp = "big5";
+            else if (baseLength == 5 && iequal_n(locale, "zh_CN", 5)) cp = "gb2312";
         }
-        if (cp) result = base + "." + cp;
-    } else if (part.find("8859") != std::string::npos) {
+        newPart = cp;
+    } else if (partHas("8859")) {
         struct Suffix {
             const char *text, *cp;
         };
@@ -572,31 +624,45 @@ void mbGetCorrectedLocaleForUnix(const char *locale, char *out) {
             {"_15", "cp1252"}, {"-1", "cp1252"},  {"_1", "cp1252"},
         };
         for (const Suffix &x : kSuffixes)
-            if (part.find(x.text) != std::string::npos) {
-                result = base + "." + x.cp;
+            if (partHas(x.text)) {
+                newPart = x.cp;
                 break;
             }
     }
-    result += modifier;
-    std::memcpy(out, result.c_str(), result.size() + 1);
+    if (!newPart) {
+        std::memmove(out, locale, length + 1);
+        return;
+    }
+    // The modifier moves first, so that out may be locale itself.
+    const size_t partAt = baseLength + 1, newPartLength = std::strlen(newPart);
+    std::memmove(out + partAt + newPartLength, locale + headLength, length - headLength + 1);
+    std::memmove(out, locale, baseLength);
+    out[baseLength] = '.';
+    std::memcpy(out + partAt, newPart, newPartLength);
 }
 
 // ---------------------------------------------------------------------------
 // Code-set pairs
 
-int mbGetCodeSetForMail(int id) {
-    if (id >= 3 && id <= 6) return 3;
-    if (id == 23) return 14;
-    if (id == 24) return 17;
-    if ((id >= 7 && id <= 22) || (id >= 25 && id <= 31) || id == 40 || id == 65) return id;
-    return 0;
+int mbGetCodeSetForMail(int id) noexcept {
+    if (id >= kJis && id <= kJapaneseReserved) return kJis;
+    if (id == kWindows1250) return kIso8859_2;
+    if (id == kWindows1251) return kIso8859_5;
+    if ((id >= kGb2312 && id <= kIso8859_10) || (id >= kWindows1253 && id <= kIso8859_11) || id == kWindows874 ||
+        id == kUtf8)
+        return id;
+    return kWindows1252;
 }
 
-int mbGetCodeSetForData(int a, int b) {
+int mbGetCodeSetForData(int a, int b) noexcept {
     struct Group {
         int first, last, also; // first..last, and `also` when not 0
     };
-    static constexpr Group kGroups[] = {{4, 5, 0}, {7, 7, 10}, {8, 9, 0}, {11, 13, 0}, {17, 17, 24}};
+    static constexpr Group kGroups[] = {{kEucJp, kShiftJis, 0},
+                                        {kGb2312, kGb2312, kEucTw},
+                                        {kEucCn, kBig5, 0},
+                                        {kKsc5601_1987, kEucKr, 0},
+                                        {kIso8859_5, kIso8859_5, kWindows1251}};
     auto in = [](const Group &g, int x) { return (x >= g.first && x <= g.last) || (g.also && x == g.also); };
     if (a == 0) return 0;
     for (const Group &g : kGroups)
@@ -604,12 +670,12 @@ int mbGetCodeSetForData(int a, int b) {
     return a;
 }
 
-unsigned char sameLanguage(int a, int b) {
+unsigned char sameLanguage(int a, int b) noexcept {
     if (!valid_id(a) || !valid_id(b)) return 0;
     return (record(a).flags & record(b).flags) != 0;
 }
 
-unsigned char IsConversionSupport(int a, int b) {
+unsigned char IsConversionSupport(int a, int b) noexcept {
     if (!valid_id(a) || !valid_id(b)) return 0;
     uint8_t fa = record(a).flags, fb = record(b).flags;
     if ((fa | fb) & kFlagNoConvert) return 0;
@@ -617,29 +683,30 @@ unsigned char IsConversionSupport(int a, int b) {
     return sameLanguage(a, b);
 }
 
-int mbGetCharLengthFactor(int id) {
+int mbGetCharLengthFactor(int id) noexcept {
     switch (id) {
-    case 5: case 7: case 8: case 9: case 10: case 11: case 13: case 64: return 2;
-    case 4: return 3;
-    case 65: return 4;
+    case kShiftJis: case kGb2312: case kEucCn: case kBig5: case kEucTw: case kKsc5601_1987: case kEucKr:
+    case kUtf16: return 2;
+    case kEucJp: return 3;
+    case kUtf8: return 4;
     default: return 1;
     }
 }
 
-int semispoofServerCodeSet(int id) {
+int semispoofServerCodeSet(int id) noexcept {
     switch (id) {
-    case 0: case 1: case 2: return 0;
-    case 12: return 11;
-    case 14: return 23;
-    case 16: return 29;
-    case 17: return 24;
-    case 18: return 28;
-    case 19: return 25;
-    case 20: return 27;
-    case 21: return 26;
-    case 22: return 29;
-    case 31: return 40;
-    case 33: return 29;
+    case kWindows1252: case kLatin1: case kLatin9: return kWindows1252;
+    case kKsc5601_1992: return kKsc5601_1987;
+    case kIso8859_2: return kWindows1250;
+    case kIso8859_4: return kWindows1257;
+    case kIso8859_5: return kWindows1251;
+    case kIso8859_6: return kWindows1256;
+    case kIso8859_7: return kWindows1253;
+    case kIso8859_8: return kWindows1255;
+    case kIso8859_9: return kWindows1254;
+    case kIso8859_10: return kWindows1257;
+    case kIso8859_11: return kWindows874;
+    case kIso8859_13: return kWindows1257;
     default: return id;
     }
 }
@@ -647,13 +714,13 @@ int semispoofServerCodeSet(int id) {
 // ---------------------------------------------------------------------------
 // The process code set
 
-int InitMbutil(void) {
+int InitMbutil(void) noexcept {
     int previous = gNativeCodeSet.load(std::memory_order_acquire);
     std::call_once(gLocaleOnce, init_from_locale);
     return previous;
 }
 
-int InitMbutilExt(int id) {
+int InitMbutilExt(int id) noexcept {
     std::lock_guard<std::mutex> lock(gInstallMutex);
     int previous = gNativeCodeSet.load(std::memory_order_acquire);
     int mapped = semispoofServerCodeSet(id);
@@ -669,18 +736,18 @@ int InitMbutilExt(int id) {
     return previous;
 }
 
-int mbGetLocaleCodeSet(void) {
+int mbGetLocaleCodeSet(void) noexcept {
     if (gInitialized.load(std::memory_order_acquire)) return gNativeCodeSet.load(std::memory_order_acquire);
-    return locale_code_set(ctype_locale_name().c_str());
+    return locale_code_set(ctype_locale_name().text);
 }
 
-int mbGetNonUnicodeLocaleCodeSet(void) {
+int mbGetNonUnicodeLocaleCodeSet(void) noexcept {
     ensure_init();
     std::call_once(gCachedOnce, compute_cached);
     return gNonUnicodeLocaleCodeSet.load(std::memory_order_acquire);
 }
 
-int mbGetLocaleLanguage(void) {
+int mbGetLocaleLanguage(void) noexcept {
     ensure_init();
     std::call_once(gCachedOnce, compute_cached);
     return gLocaleLanguage.load(std::memory_order_acquire);
@@ -689,30 +756,30 @@ int mbGetLocaleLanguage(void) {
 // ---------------------------------------------------------------------------
 // Accessors over the records
 
-unsigned char mbIsMultiByte(void) { return process_record().maxLength > 1; }
+unsigned char mbIsMultiByte(void) noexcept { return process_record().maxLength > 1; }
 
-unsigned char mbIsJapanese(void) { return (process_record().flags & kFlagJapanese) != 0; }
+unsigned char mbIsJapanese(void) noexcept { return (process_record().flags & kFlagJapanese) != 0; }
 
-int mbmaxcharlen(void) { return process_record().maxLength; }
+int mbmaxcharlen(void) noexcept { return process_record().maxLength; }
 
-int mbmaxcharlenExt(int id) { return record(id).maxLength; }
+int mbmaxcharlenExt(int id) noexcept { return record(id).maxLength; }
 
 static unsigned char has_class(const CodeSetRecord &rec, int byte, uint8_t bits) {
     if (byte < -128 || byte > 255) return 0;
     return ((*rec.classes)[static_cast<uint8_t>(byte)] & bits) != 0;
 }
 
-unsigned char mb_isleadbyte(int byte) { return has_class(process_record(), byte, kClassLead); }
+unsigned char mb_isleadbyte(int byte) noexcept { return has_class(process_record(), byte, kClassLead); }
 
-unsigned char isleadbyteExt(int byte, int id) { return has_class(record(id), byte, kClassLead); }
+unsigned char isleadbyteExt(int byte, int id) noexcept { return has_class(record(id), byte, kClassLead); }
 
-unsigned char ismbcprint(int byte) {
+unsigned char ismbcprint(int byte) noexcept {
     if (byte < 0) return 0;
     return has_class(process_record(), byte, kClassSafe | kClassSingle);
 }
 
-int mb_mblen(const char *p, size_t n) { return char_len(process_record(), p, n); }
+int mb_mblen(const char *p, size_t n) noexcept { return char_len(process_record(), p, n); }
 
-int mblenExt(const char *p, size_t n, int id) { return char_len(record(id), p, n); }
+int mblenExt(const char *p, size_t n, int id) noexcept { return char_len(record(id), p, n); }
 
 } // extern "C"

@@ -5,10 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace tq::cs {
+#include "platform/codeset_ids.h"
 
-inline constexpr int kCodeSetCount = 66;
-inline constexpr int kUtf8 = 65;
+namespace tq::cs {
 
 // Record flags.
 inline constexpr uint8_t kFlagUnicode = 0x01;

@@ -1,4 +1,4 @@
-// Conversion between any two code sets: the decision table, the ICU path
+// Conversion between any two code sets: the choice of converter, the ICU path
 // and the conversions built on it.
 #include <algorithm>
 #include <array>
@@ -19,8 +19,8 @@ namespace {
 
 using tq::cs::CodeSetRecord;
 using tq::cs::record;
+using enum tq::cs::CodeSetId;
 
-constexpr int kJis = 3, kEucJp = 4, kSjis = 5, kBig5 = 9, kEucTw = 10, kUtf8 = 65;
 constexpr size_t kSjisArea = 4096;
 
 // ---------------------------------------------------------------------------
@@ -144,7 +144,7 @@ Result icu_convert(const char *src, size_t len, int fromId, char *dst, size_t ca
 }
 
 // ---------------------------------------------------------------------------
-// The decision table
+// Which converter a pair of code sets takes
 
 struct Route {
     int from, to;
@@ -152,8 +152,8 @@ struct Route {
 };
 
 constexpr Route kRoutes[] = {
-    {kJis, kSjis, jis_to_sjis},   {kJis, kEucJp, jis_to_euc},    {kEucJp, kSjis, euc_to_sjis},
-    {kEucJp, kJis, euc_to_jis},   {kSjis, kEucJp, sjis_to_euc},  {kSjis, kJis, sjis_to_jis},
+    {kJis, kShiftJis, jis_to_sjis},   {kJis, kEucJp, jis_to_euc},        {kEucJp, kShiftJis, euc_to_sjis},
+    {kEucJp, kJis, euc_to_jis},       {kShiftJis, kEucJp, sjis_to_euc},  {kShiftJis, kJis, sjis_to_jis},
     {kBig5, kEucTw, big5_to_cns}, {kEucTw, kBig5, cns_to_big5},
 };
 
@@ -193,8 +193,8 @@ Result convertStrViaSJIS(const char *src, size_t len, int from, char *dst, size_
             piece = tq::cs::count(rec, src, kSjisArea - 1, tq::cs::kNoLimit).bytes;
             if (piece == 0) break;
         }
-        const Result sjis = convert(src, piece, from, area, sizeof area, kSjis);
-        const Result part = convert(area, sjis.bytes, kSjis, dst + r.bytes, cap - r.bytes, to);
+        const Result sjis = convert(src, piece, from, area, sizeof area, kShiftJis);
+        const Result part = convert(area, sjis.bytes, kShiftJis, dst + r.bytes, cap - r.bytes, to);
         r.bytes += part.bytes;
         // A piece whose Shift_JIS form overflowed the area (only invalid
         // input grows there) ends the text, as a full target does.
@@ -246,6 +246,7 @@ long length_in(const char *text, int from, int to) {
 namespace {
 
 using namespace tq::cv;
+using enum tq::cs::CodeSetId;
 
 struct NumberRow {
     char mb[7]; // the multibyte character, NUL-terminated
@@ -261,9 +262,10 @@ struct NumberTable {
 };
 
 constexpr NumberTable kNumberTables[] = {
-    {4, Mb2SbNumberTableInEUC},    {5, Mb2SbNumberTableInSJIS},    {7, Mb2SbNumberTableInGB},
-    {9, Mb2SbNumberTableInBIG5},   {10, Mb2SbNumberTableInEUC_H},  {12, Mb2SbNumberTableInKSC92},
-    {65, Mb2SbNumberTableInUTF8},
+    {kEucJp, Mb2SbNumberTableInEUC},   {kShiftJis, Mb2SbNumberTableInSJIS},
+    {kGb2312, Mb2SbNumberTableInGB},   {kBig5, Mb2SbNumberTableInBIG5},
+    {kEucTw, Mb2SbNumberTableInEUC_H}, {kKsc5601_1992, Mb2SbNumberTableInKSC92},
+    {kUtf8, Mb2SbNumberTableInUTF8},
 };
 
 const NumberRow *number_rows(int id) {
@@ -276,7 +278,7 @@ const NumberRow *number_rows(int id) {
 
 extern "C" {
 
-char *convertStrExt(const char *src, int fromId, char *dst, int toId) {
+char *convertStrExt(const char *src, int fromId, char *dst, int toId) noexcept {
     if (!dst) return dst;
     if (!src) {
         dst[0] = '\0';
@@ -287,34 +289,34 @@ char *convertStrExt(const char *src, int fromId, char *dst, int toId) {
     return dst;
 }
 
-char *convertStrExtWithNames(const char *src, const char *fromName, char *dst, const char *toName) {
+char *convertStrExtWithNames(const char *src, const char *fromName, char *dst, const char *toName) noexcept {
     if (!src || !fromName || !dst || !toName) return dst;
     return convertStrExt(src, mbGetCodeSet(fromName), dst, mbGetCodeSet(toName));
 }
 
-int GetLengthInAnotherCodeset(int from, int to, const char *text) {
+int GetLengthInAnotherCodeset(int from, int to, const char *text) noexcept {
     if (!text) return 0;
     const long n = length_in(text, from, to);
     return n > INT32_MAX ? INT32_MAX : static_cast<int>(n);
 }
 
-char *UnixCodingToWindowsCodingExt(const char *src, char *dst) {
+char *UnixCodingToWindowsCodingExt(const char *src, char *dst) noexcept {
     if (!src || !dst) return nullptr;
     const int id = tq::cs::process_id();
-    if (id == 4 || id == 5) return run_unbounded(euc_to_sjis, src, dst);
+    if (id == kEucJp || id == kShiftJis) return run_unbounded(euc_to_sjis, src, dst);
     std::memmove(dst, src, std::strlen(src) + 1);
     return dst;
 }
 
-char *WindowsCodingToUnixCodingExt(const char *src, char *dst) {
+char *WindowsCodingToUnixCodingExt(const char *src, char *dst) noexcept {
     if (!src || !dst) return nullptr;
     const int id = tq::cs::process_id();
-    if (id == 4 || id == 5) return run_unbounded(sjis_to_euc, src, dst);
+    if (id == kEucJp || id == kShiftJis) return run_unbounded(sjis_to_euc, src, dst);
     std::memmove(dst, src, std::strlen(src) + 1);
     return dst;
 }
 
-char *ConvertMBNumberToSBNumber(const char *src, char *dst) {
+char *ConvertMBNumberToSBNumber(const char *src, char *dst) noexcept {
     if (!src || !dst) return dst;
     const int id = tq::cs::process_id();
     const NumberRow *rows = number_rows(id);
@@ -344,7 +346,8 @@ char *ConvertMBNumberToSBNumber(const char *src, char *dst) {
             r += std::strlen(hit->mb);
             continue;
         }
-        const size_t step = clen > 0 ? static_cast<size_t>(clen) : 1;
+        // A character cut by the end of the text copies only what is there.
+        const size_t step = clen > 0 ? std::min(static_cast<size_t>(clen), len - r) : 1;
         std::memmove(dst + w, src + r, step);
         w += step;
         r += step;

@@ -66,6 +66,15 @@ void euc_to_jis(const uint8_t *s, size_t len, Sink &out);
 void sjis_to_euc(const uint8_t *s, size_t len, Sink &out);
 void sjis_to_jis(const uint8_t *s, size_t len, Sink &out);
 
+// JIS input in parts: the double-byte mode carries over from one part to
+// the next, and a part that is not the last leaves an escape sequence or a
+// pair cut by its end unread. Each returns the bytes it read.
+struct JisState {
+    bool doubleByte = false;
+};
+size_t jis_part_to_sjis(const uint8_t *s, size_t len, Sink &out, JisState &state, bool last);
+size_t jis_part_to_euc(const uint8_t *s, size_t len, Sink &out, JisState &state, bool last);
+
 // Big5 and EUC-TW (cnsconv.cpp).
 void big5_to_cns(const uint8_t *s, size_t len, Sink &out);
 void cns_to_big5(const uint8_t *s, size_t len, Sink &out);
@@ -84,6 +93,40 @@ struct Result {
 // Converts len bytes of src from code set `from` into `to`, writing at most
 // cap bytes (cap >= 1) at dst, terminated. Identifiers outside 0 to 65 are 0.
 Result convert(const char *src, size_t len, int from, char *dst, size_t cap, int to);
+
+// Converts a text that arrives in parts from a stateful (ISO-2022) code set
+// into another, keeping the shift state and any character or escape
+// sequence cut by the end of a part for the next one, so that the parts
+// convert as the whole text would. Pairs that convert() copies are copied.
+class StatefulStream {
+public:
+    // Called with each run of converted bytes; false stops the conversion.
+    using Writer = bool (*)(void *context, const char *p, size_t n);
+
+    StatefulStream(int from, int to);
+    ~StatefulStream();
+    StatefulStream(const StatefulStream &) = delete;
+    StatefulStream &operator=(const StatefulStream &) = delete;
+
+    // False when the converters could not be set up.
+    bool ready() const { return ready_; }
+    // Converts one part; `last` ends the text. False when writing failed
+    // or the conversion cannot go on.
+    bool feed(const char *p, size_t n, bool last, Writer write, void *context);
+
+private:
+    enum class Kind { Copy, Icu, JisToSjis, JisToEuc } kind_ = Kind::Copy;
+    bool ready_ = true;
+    struct Icu;
+    Icu *icu_ = nullptr;
+    JisState jis_;
+    char carry_[4] = {};
+    size_t carried_ = 0;
+};
+
+// True for the code sets whose meaning of a byte depends on the escape and
+// shift sequences before it.
+bool stateful(int id);
 
 // Byte length of a NUL-terminated text converted from `from` into `to`
 // with the standard capacity; -1 when memory runs out.

@@ -35,7 +35,8 @@ constexpr int index_of(const std::array<uint8_t, N> &list, uint8_t b) {
     return -1;
 }
 
-// '?' marks a byte the rules leave without a counterpart (none does; checked below).
+// '?' would mark a windows byte with neither an ISO counterpart nor a control
+// byte to travel as (no byte is left so; checked below).
 template <size_t N>
 constexpr ByteMap windows_to_iso(const Page &windows, const Page &iso, const std::array<uint8_t, N> &travellers) {
     ByteMap m{};
@@ -104,9 +105,9 @@ void map_bytes(const ByteMap &m, const char *src, char *dst) {
 
 extern "C" {
 
-void c8859_5To1251x(const char *src, char *dst) { map_bytes(k8859_5To1251, src, dst); }
-void c1251To8859_5x(const char *src, char *dst) { map_bytes(k1251To8859_5, src, dst); }
-void c8859_2To1250x(const char *src, char *dst) { map_bytes(k8859_2To1250, src, dst); }
-void c1250To8859_2x(const char *src, char *dst) { map_bytes(k1250To8859_2, src, dst); }
+void c8859_5To1251x(const char *src, char *dst) noexcept { map_bytes(k8859_5To1251, src, dst); }
+void c1251To8859_5x(const char *src, char *dst) noexcept { map_bytes(k1251To8859_5, src, dst); }
+void c8859_2To1250x(const char *src, char *dst) noexcept { map_bytes(k8859_2To1250, src, dst); }
+void c1250To8859_2x(const char *src, char *dst) noexcept { map_bytes(k1250To8859_2, src, dst); }
 
 } // extern "C"

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/codeset_ids.h"
 #include "platform/convert_internal.h"
 #include "tq/convert.h"
 
@@ -109,46 +110,66 @@ private:
 };
 
 // JIS input: escape sequences switch double-byte mode, CR and LF end it.
-// `pair` writes one double-byte character.
+// `pair` writes one double-byte character. The mode starts from and is left
+// in `state`; unless the part is the last, an escape sequence or a pair cut
+// by its end is left unread. Returns the bytes read.
 template <typename PairWriter>
-void from_jis(const uint8_t *s, size_t len, Sink &out, PairWriter pair) {
-    bool doubleByte = false;
-    for (size_t i = 0; i < len;) {
+size_t from_jis(const uint8_t *s, size_t len, Sink &out, JisState &state, bool last, PairWriter pair) {
+    bool &doubleByte = state.doubleByte;
+    size_t i = 0;
+    while (i < len) {
         const uint8_t c = s[i];
         if (c == kEsc) {
-            if (i + 1 >= len) break;
+            if (i + 1 >= len) {
+                if (!last) return i;
+                i = len;
+                break;
+            }
             const uint8_t kind = s[i + 1];
-            doubleByte = kind == '$' || kind == 'K';
             const size_t seq = (kind == '$' || kind == '(') ? 3 : 2;
+            if (len - i < seq && !last) return i;
+            doubleByte = kind == '$' || kind == 'K';
             i = len - i < seq ? len : i + seq;
             continue;
         }
         if (c == '\r' || c == '\n') doubleByte = false;
+        if (doubleByte && jis_byte(c) && i + 1 == len && !last) return i;
         if (doubleByte && jis_byte(c) && i + 1 < len && jis_byte(s[i + 1])) {
-            if (!pair(c, s[i + 1])) return;
+            if (!pair(c, s[i + 1])) return i;
             i += 2;
             continue;
         }
-        if (!out.put(c)) return;
+        if (!out.put(c)) return i;
         ++i;
     }
+    return i;
 }
 
 } // namespace
 
-void jis_to_sjis(const uint8_t *s, size_t len, Sink &out) {
-    from_jis(s, len, out, [&](uint8_t c1, uint8_t c2) {
+size_t jis_part_to_sjis(const uint8_t *s, size_t len, Sink &out, JisState &state, bool last) {
+    return from_jis(s, len, out, state, last, [&](uint8_t c1, uint8_t c2) {
         const Pair p = jis_to_sjis_pair(c1, c2);
         const uint8_t u[2] = {p.first, p.second};
         return out.put(u, 2);
     });
 }
 
-void jis_to_euc(const uint8_t *s, size_t len, Sink &out) {
-    from_jis(s, len, out, [&](uint8_t c1, uint8_t c2) {
+size_t jis_part_to_euc(const uint8_t *s, size_t len, Sink &out, JisState &state, bool last) {
+    return from_jis(s, len, out, state, last, [&](uint8_t c1, uint8_t c2) {
         const uint8_t u[2] = {static_cast<uint8_t>(c1 | 0x80), static_cast<uint8_t>(c2 | 0x80)};
         return out.put(u, 2);
     });
+}
+
+void jis_to_sjis(const uint8_t *s, size_t len, Sink &out) {
+    JisState state;
+    jis_part_to_sjis(s, len, out, state, true);
+}
+
+void jis_to_euc(const uint8_t *s, size_t len, Sink &out) {
+    JisState state;
+    jis_part_to_euc(s, len, out, state, true);
 }
 
 void sjis_to_euc(const uint8_t *s, size_t len, Sink &out) {
@@ -272,30 +293,33 @@ using namespace tq::cv;
 
 extern "C" {
 
-char *jis2shiftx(const char *src, char *dst) { return run_unbounded(jis_to_sjis, src, dst); }
-char *jis2eucx(const char *src, char *dst) { return run_unbounded(jis_to_euc, src, dst); }
-char *euc2shiftx(const char *src, char *dst) { return run_unbounded(euc_to_sjis, src, dst); }
-char *euc2jisx(const char *src, char *dst) { return run_unbounded(euc_to_jis, src, dst); }
-char *shift2eucx(const char *src, char *dst) { return run_unbounded(sjis_to_euc, src, dst); }
-char *shift2jisx(const char *src, char *dst) { return run_unbounded(sjis_to_jis, src, dst); }
+char *jis2shiftx(const char *src, char *dst) noexcept { return run_unbounded(jis_to_sjis, src, dst); }
+char *jis2eucx(const char *src, char *dst) noexcept { return run_unbounded(jis_to_euc, src, dst); }
+char *euc2shiftx(const char *src, char *dst) noexcept { return run_unbounded(euc_to_sjis, src, dst); }
+char *euc2jisx(const char *src, char *dst) noexcept { return run_unbounded(euc_to_jis, src, dst); }
+char *shift2eucx(const char *src, char *dst) noexcept { return run_unbounded(sjis_to_euc, src, dst); }
+char *shift2jisx(const char *src, char *dst) noexcept { return run_unbounded(sjis_to_jis, src, dst); }
 
-int eucLength(const char *sjis) { return static_cast<int>(output_length(sjis_to_euc, sjis)); }
-int shiftLength(const char *euc) { return static_cast<int>(output_length(euc_to_sjis, euc)); }
+int eucLength(const char *sjis) noexcept { return static_cast<int>(output_length(sjis_to_euc, sjis)); }
+int shiftLength(const char *euc) noexcept { return static_cast<int>(output_length(euc_to_sjis, euc)); }
 
-int bytesInEucChar(const char *p) {
+int bytesInEucChar(const char *p) noexcept {
     if (!p || !*p) return 0;
     const auto c = static_cast<uint8_t>(*p);
     if (c == kSs3) return 3;
     return c == kSs2 || euc_byte(c) ? 2 : 1;
 }
 
-int bytesInShiftChar(const char *p) {
+int bytesInShiftChar(const char *p) noexcept {
     if (!p || !*p) return 0;
     return sjis_lead(static_cast<uint8_t>(*p)) ? 2 : 1;
 }
 
-int DetectJPCodeType(FILE *file) {
-    constexpr int kNone = 0, kJis = 3, kEuc = 4, kSjis = 5, kEither = 6;
+int DetectJPCodeType(FILE *file) noexcept {
+    using enum tq::cs::CodeSetId;
+    // What the bytes told: nothing yet, or EUC-JP or Shift_JIS alike.
+    constexpr int kNone = 0, kEither = 6;
+    constexpr int kEuc = kEucJp, kSjis = kShiftJis;
     if (!file) return kNone;
     int found = kNone;
     // A byte read after a possible lead that did not pair with it starts

@@ -64,11 +64,28 @@ bool convert_piece(const char *piece, size_t got, int from, int to, char *conver
     return true;
 }
 
+bool write_to_file(void *file, const char *p, size_t n) { return write_all(static_cast<FILE *>(file), p, n); }
+
+// A stateful source is read in plain pieces and converted as one text: the
+// shift state, and an escape sequence or character cut by a piece's end,
+// carry over to the next piece.
+bool convert_stateful_file(FILE *in, FILE *out, int from, int to, char *piece) {
+    StatefulStream stream(from, to);
+    if (!stream.ready()) return false;
+    for (;;) {
+        const size_t got = std::fread(piece, 1, kFilePiece, in);
+        if (got < kFilePiece && std::ferror(in)) return false;
+        const bool last = got < kFilePiece;
+        if (!stream.feed(piece, got, last, write_to_file, out)) return false;
+        if (last) return true;
+    }
+}
+
 } // namespace
 
 extern "C" {
 
-char *mbfgets(char *buf, int size, FILE *file, int id) {
+char *mbfgets(char *buf, int size, FILE *file, int id) noexcept {
     if (!buf || !file || size < 1) return nullptr;
     if (!std::fgets(buf, size, file)) return nullptr;
     if (!mbIsMultiByte() || id == 0) return buf;
@@ -84,7 +101,7 @@ char *mbfgets(char *buf, int size, FILE *file, int id) {
     return buf;
 }
 
-int mbfputs(const char *s, FILE *file, int id) {
+int mbfputs(const char *s, FILE *file, int id) noexcept {
     if (!s || !file) return -1;
     const size_t len = std::strlen(s);
     const size_t cap = standard_capacity(len);
@@ -94,7 +111,7 @@ int mbfputs(const char *s, FILE *file, int id) {
     return std::fputs(tmp.get(), file);
 }
 
-int mbconvertfile2native_ex(const char *src, const char *dst, int id, int append) {
+int mbconvertfile2native_ex(const char *src, const char *dst, int id, int append) noexcept {
     if (!src || !dst) return 0;
     const int native = process_id();
     if (!IsConversionSupport(id, native)) return 0;
@@ -106,9 +123,11 @@ int mbconvertfile2native_ex(const char *src, const char *dst, int id, int append
         return 0;
     }
     char *piece = static_cast<char *>(std::malloc(kFilePiece + 1));
-    char *converted = static_cast<char *>(std::malloc(kFileConverted));
-    bool ok = piece && converted;
-    while (ok) {
+    const bool byState = stateful(id);
+    char *converted = byState ? nullptr : static_cast<char *>(std::malloc(kFileConverted));
+    bool ok = piece && (converted || byState);
+    if (ok && byState) ok = convert_stateful_file(in, out, id, native, piece);
+    while (ok && !byState) {
         const size_t got = mbfreadstringtype(piece, kFilePiece, in, id);
         if (got == 0) {
             ok = !std::ferror(in);
@@ -123,36 +142,36 @@ int mbconvertfile2native_ex(const char *src, const char *dst, int id, int append
     return ok ? 1 : 0;
 }
 
-int mbconvertnativestring(char *out, const char *s, int id) {
+int mbconvertnativestring(char *out, const char *s, int id) noexcept {
     if (!out || !s) return 0;
     convertStrExt(s, process_id(), out, id);
     return 1;
 }
 
-int MaxStringLengthOnWinAndUnix(const char *text) {
+int MaxStringLengthOnWinAndUnix(const char *text) noexcept {
     if (!text) return 0;
     const size_t len = std::strlen(text);
-    if (process_id() != 5) return clamp_int(static_cast<long>(std::min<size_t>(len, LONG_MAX)));
+    if (process_id() != kShiftJis) return clamp_int(static_cast<long>(std::min<size_t>(len, LONG_MAX)));
     return std::max(clamp_int(static_cast<long>(std::min<size_t>(len, LONG_MAX))), eucLength(text));
 }
 
-int mbImportStrLen(int id, const char *text) {
+int mbImportStrLen(int id, const char *text) noexcept {
     if (!text) return 0;
     const int native = process_id();
-    if (native != 65 && id != 65) return MaxStringLengthOnWinAndUnix(text);
+    if (native != kUtf8 && id != kUtf8) return MaxStringLengthOnWinAndUnix(text);
     if (native == id) return clamp_int(static_cast<long>(std::min<size_t>(std::strlen(text), LONG_MAX)));
-    return clamp_int(length_in(text, native, id == 5 ? 4 : id));
+    return clamp_int(length_in(text, native, id == kShiftJis ? kEucJp : id));
 }
 
-int mbExportStrLen(int id, const char *text) {
+int mbExportStrLen(int id, const char *text) noexcept {
     if (!text) return 0;
     const int native = process_id();
-    if (native == 65 && id != 65) return clamp_int(length_in(text, 65, id == 5 ? 4 : id));
-    if (id == 65 && native != 65) return clamp_int(length_in(text, native, 65));
+    if (native == kUtf8 && id != kUtf8) return clamp_int(length_in(text, kUtf8, id == kShiftJis ? kEucJp : id));
+    if (id == kUtf8 && native != kUtf8) return clamp_int(length_in(text, native, kUtf8));
     return clamp_int(static_cast<long>(std::min<size_t>(std::strlen(text), LONG_MAX)));
 }
 
-long AccumulateAsciiForStr(const char *text) {
+long AccumulateAsciiForStr(const char *text) noexcept {
     if (!text || !*text) return 0;
     const char *p = text;
     char *buf = nullptr;
@@ -161,7 +180,7 @@ long AccumulateAsciiForStr(const char *text) {
         const size_t cap = standard_capacity(len);
         buf = static_cast<char *>(std::calloc(cap, 1));
         if (!buf) return -1;
-        convert(text, len, mbGetLocaleCodeSet(), buf, cap, 4);
+        convert(text, len, mbGetLocaleCodeSet(), buf, cap, kEucJp);
         p = buf;
     }
     long sum = 0;

@@ -23,6 +23,9 @@ namespace {
 
 constexpr size_t kMaxCopy = 2147483646;
 
+// The kinds of characters mbvalidatestringtype checks for.
+constexpr int kPrintable = 104, kNoLowerCase = 105, kNoUpperCase = 106;
+
 bool single_byte(const CodeSetRecord &r) { return r.maxLength == 1; }
 bool unicode(const CodeSetRecord &r) { return (r.flags & kFlagUnicode) != 0; }
 bool combining(const CodeSetRecord &r) { return (r.flags & kFlagCombining) != 0; }
@@ -281,22 +284,22 @@ extern "C" {
 // ---------------------------------------------------------------------------
 // Characters and boundaries
 
-int mbbytesinchartype(const char *s, int id) {
+int mbbytesinchartype(const char *s, int id) noexcept {
     if (!s) return 0;
     int len = clen(record(id), s);
     return len < 0 ? 1 : len;
 }
 
-int mbbytesinchar(const char *s) { return mbbytesinchartype(s, process_id()); }
+int mbbytesinchar(const char *s) noexcept { return mbbytesinchartype(s, process_id()); }
 
-int mbidxtype(const char *s, int n, int id) {
+int mbidxtype(const char *s, int n, int id) noexcept {
     if (!s || n <= 0) return 0;
     return static_cast<int>(count(record(id), s, static_cast<size_t>(n), kNoLimit).bytes);
 }
 
-int mbidx(const char *s, int n) { return mbidxtype(s, n, process_id()); }
+int mbidx(const char *s, int n) noexcept { return mbidxtype(s, n, process_id()); }
 
-int mbnextidx(const char *s, int n) {
+int mbnextidx(const char *s, int n) noexcept {
     if (!s || n < 0) return 0;
     const CodeSetRecord &rec = process_record();
     size_t pos = 0;
@@ -308,17 +311,17 @@ int mbnextidx(const char *s, int n) {
     }
 }
 
-char *mbnextchar(const char *s, int n) {
+char *mbnextchar(const char *s, int n) noexcept {
     int at = mbnextidx(s, n);
     return at ? const_cast<char *>(s) + at : nullptr;
 }
 
-int mblengthc(const char *s) {
+int mblengthc(const char *s) noexcept {
     if (!s) return 0;
     return static_cast<int>(count(process_record(), s, kNoLimit, kNoLimit).chars);
 }
 
-int UTF8Limit(const char *s, int n) {
+int UTF8Limit(const char *s, int n) noexcept {
     if (!s || n <= 0) return 0;
     return static_cast<int>(utf8_count(s, kNoLimit, static_cast<size_t>(n)).bytes);
 }
@@ -326,7 +329,7 @@ int UTF8Limit(const char *s, int n) {
 // ---------------------------------------------------------------------------
 // Copying and measuring
 
-char *mbstrncpy(char *d, const char *s, size_t n) {
+char *mbstrncpy(char *d, const char *s, size_t n) noexcept {
     if (!d || !s || n > kMaxCopy) return d;
     const size_t k = count(process_record(), s, n, kNoLimit).bytes;
     std::memcpy(d, s, k);
@@ -334,7 +337,7 @@ char *mbstrncpy(char *d, const char *s, size_t n) {
     return d;
 }
 
-size_t mbstrncpyi(char *d, const char *s, size_t n) {
+size_t mbstrncpyi(char *d, const char *s, size_t n) noexcept {
     if (!d || !s || n > kMaxCopy) return 0;
     const size_t k = count(process_record(), s, n, kNoLimit).bytes;
     std::memcpy(d, s, k);
@@ -342,7 +345,7 @@ size_t mbstrncpyi(char *d, const char *s, size_t n) {
     return k;
 }
 
-size_t mbstrlcpy(char *d, const char *s, size_t size) {
+size_t mbstrlcpy(char *d, const char *s, size_t size) noexcept {
     if (!s) return 0;
     if (!d || size == 0) return std::strlen(s);
     const size_t k = count(process_record(), s, size - 1, kNoLimit).bytes;
@@ -351,7 +354,7 @@ size_t mbstrlcpy(char *d, const char *s, size_t size) {
     return k + std::strlen(s + k);
 }
 
-size_t mbstrnlen(const char *s, size_t n) {
+size_t mbstrnlen(const char *s, size_t n) noexcept {
     if (!s) return 0;
     return count(process_record(), s, n, kNoLimit).bytes;
 }
@@ -359,11 +362,11 @@ size_t mbstrnlen(const char *s, size_t n) {
 // ---------------------------------------------------------------------------
 // Comparing and case
 
-int mbstricmp(const char *a, const char *b) { return compare_ci(a, b, kNoLimit); }
+int mbstricmp(const char *a, const char *b) noexcept { return compare_ci(a, b, kNoLimit); }
 
-int mbstrnicmp(const char *a, const char *b, size_t n) { return compare_ci(a, b, n); }
+int mbstrnicmp(const char *a, const char *b, size_t n) noexcept { return compare_ci(a, b, n); }
 
-int ustrnicmp(const char *a, const char *b, size_t n) {
+int ustrnicmp(const char *a, const char *b, size_t n) noexcept {
     if (a == b || n == 0) return 0;
     if (!a || !b) return null_order(a, b);
     const size_t lenA = std::strlen(a) + 1, lenB = std::strlen(b) + 1; // the NUL compares too
@@ -382,7 +385,7 @@ int ustrnicmp(const char *a, const char *b, size_t n) {
     return 0;
 }
 
-int mbcharcmp(const char *a, const char *b, size_t n) {
+int mbcharcmp(const char *a, const char *b, size_t n) noexcept {
     if (a == b || n == 0) return 0;
     if (!a || !b) return null_order(a, b);
     const CodeSetRecord &rec = process_record();
@@ -394,12 +397,12 @@ int mbcharcmp(const char *a, const char *b, size_t n) {
     return sign(std::memcmp(a, b, std::min<size_t>(static_cast<size_t>(la), n)));
 }
 
-int mbtoupper(char *s) { return map_first(s, true); }
-int mbtolower(char *s) { return map_first(s, false); }
-char *mbstrtoupper(char *s) { return map_string(s, true); }
-char *mbstrtolower(char *s) { return map_string(s, false); }
+int mbtoupper(char *s) noexcept { return map_first(s, true); }
+int mbtolower(char *s) noexcept { return map_first(s, false); }
+char *mbstrtoupper(char *s) noexcept { return map_string(s, true); }
+char *mbstrtolower(char *s) noexcept { return map_string(s, false); }
 
-int mbstrcoll(const char *a, const char *b) {
+int mbstrcoll(const char *a, const char *b) noexcept {
     if (!a || !b) return null_order(a, b);
     if (!unicode(process_record())) return sign(std::strcoll(a, b));
     UErrorCode status = U_ZERO_ERROR;
@@ -413,7 +416,7 @@ int mbstrcoll(const char *a, const char *b) {
     return r;
 }
 
-int SingleThreadMbstrcoll(const char *a, const char *b) {
+int SingleThreadMbstrcoll(const char *a, const char *b) noexcept {
     if (!a || !b) return null_order(a, b);
     if (!unicode(process_record())) return sign(std::strcoll(a, b));
     std::call_once(gCollatorOnce, [] {
@@ -432,15 +435,15 @@ int SingleThreadMbstrcoll(const char *a, const char *b) {
 // ---------------------------------------------------------------------------
 // Searching
 
-char *mbstrchr(const char *s, int c) {
+char *mbstrchr(const char *s, int c) noexcept {
     if (!s) return nullptr;
     const char *p = each_char_equal(process_record(), s, static_cast<uint8_t>(c), [](const char *) { return true; });
     return const_cast<char *>(p);
 }
 
-char *mbstrchrEncr(const char *s, int c) { return mbstrchr(s, c); }
+char *mbstrchrEncr(const char *s, int c) noexcept { return mbstrchr(s, c); }
 
-char *mbstrrchr(const char *s, int c) {
+char *mbstrrchr(const char *s, int c) noexcept {
     if (!s) return nullptr;
     const CodeSetRecord &rec = process_record();
     const auto b = static_cast<uint8_t>(c);
@@ -453,7 +456,7 @@ char *mbstrrchr(const char *s, int c) {
     return const_cast<char *>(last);
 }
 
-char *mbstrstr(const char *s, const char *t) {
+char *mbstrstr(const char *s, const char *t) noexcept {
     if (!s || !t) return nullptr;
     if (!*t) return const_cast<char *>(s);
     const CodeSetRecord &rec = process_record();
@@ -472,7 +475,7 @@ char *mbstrstr(const char *s, const char *t) {
     return nullptr;
 }
 
-char *mbstrrstr(const char *s, const char *t) {
+char *mbstrrstr(const char *s, const char *t) noexcept {
     if (!s || !t) return nullptr;
     if (!*t) return const_cast<char *>(s);
     const char *last = nullptr;
@@ -481,17 +484,17 @@ char *mbstrrstr(const char *s, const char *t) {
     return const_cast<char *>(last);
 }
 
-char *mbstrpbrk(const char *s, const char *set) {
+char *mbstrpbrk(const char *s, const char *set) noexcept {
     if (!s || !set) return nullptr;
     const char *p = s + span(s, set, false);
     return *p ? const_cast<char *>(p) : nullptr;
 }
 
-size_t mbstrcspn(const char *s, const char *set) { return span(s, set, false); }
+size_t mbstrcspn(const char *s, const char *set) noexcept { return span(s, set, false); }
 
-size_t mbstrspn(const char *s, const char *set) { return span(s, set, true); }
+size_t mbstrspn(const char *s, const char *set) noexcept { return span(s, set, true); }
 
-int mbstrstrc(const char *s, const char *t) {
+int mbstrstrc(const char *s, const char *t) noexcept {
     const char *p = mbstrstr(s, t);
     return p ? chars_before(process_record(), s, p) : -1;
 }
@@ -499,7 +502,7 @@ int mbstrstrc(const char *s, const char *t) {
 // ---------------------------------------------------------------------------
 // Tokens
 
-char *mbstrtok_r(char *s, const char *delim, char **save) {
+char *mbstrtok_r(char *s, const char *delim, char **save) noexcept {
     if (!delim || !save) return nullptr;
     if (!s) s = *save;
     if (!s) return nullptr;
@@ -519,14 +522,14 @@ char *mbstrtok_r(char *s, const char *delim, char **save) {
     return s;
 }
 
-char *mbstrtok(char *s, const char *delim) {
+char *mbstrtok(char *s, const char *delim) noexcept {
     char *save = gTokenPosition.load(std::memory_order_relaxed);
     char *token = mbstrtok_r(s, delim, &save);
     if (delim) gTokenPosition.store(save, std::memory_order_relaxed);
     return token;
 }
 
-char *mbstrtoken(char **sp, const char *delim) {
+char *mbstrtoken(char **sp, const char *delim) noexcept {
     if (!sp || !*sp) return nullptr;
     char *s = *sp;
     char *end = s + span(s, delim ? delim : "", false);
@@ -543,7 +546,7 @@ char *mbstrtoken(char **sp, const char *delim) {
 // ---------------------------------------------------------------------------
 // Validation
 
-unsigned char mbvalidatestring(const char *s, int *offset, int id) {
+unsigned char mbvalidatestring(const char *s, int *offset, int id) noexcept {
     if (!s) return 0;
     if (!valid_id(id)) {
         if (offset) *offset = 0;
@@ -557,13 +560,13 @@ unsigned char mbvalidatestring(const char *s, int *offset, int id) {
     return 0;
 }
 
-unsigned char mbvalidatestringtype(const char *s, int *offset, int kind) {
+unsigned char mbvalidatestringtype(const char *s, int *offset, int kind) noexcept {
     if (!s) return 0;
     auto fail = [&](size_t at) -> unsigned char {
         if (offset) *offset = at > INT_MAX ? INT_MAX : static_cast<int>(at);
         return 0;
     };
-    if (kind < 104 || kind > 106) return fail(0);
+    if (kind != kPrintable && kind != kNoLowerCase && kind != kNoUpperCase) return fail(0);
     const CodeSetRecord &rec = process_record();
     if (unicode(rec)) {
         const size_t len = std::strlen(s);
@@ -571,9 +574,9 @@ unsigned char mbvalidatestringtype(const char *s, int *offset, int kind) {
             size_t next;
             UChar32 c = decode(s, i, len, &next);
             if (c < 0) return fail(i);
-            bool ok = kind == 104   ? u_isprint(c) || (c < 0x80 && std::isspace(c))
-                      : kind == 105 ? !u_islower(c)
-                                    : !u_isupper(c);
+            bool ok = kind == kPrintable     ? u_isprint(c) || (c < 0x80 && std::isspace(c))
+                      : kind == kNoLowerCase ? !u_islower(c)
+                                             : !u_isupper(c);
             if (!ok) return fail(i);
             i = next;
         }
@@ -584,9 +587,9 @@ unsigned char mbvalidatestringtype(const char *s, int *offset, int kind) {
         if (len < 0) return fail(static_cast<size_t>(p - s));
         if (len == 1) {
             const auto b = static_cast<unsigned char>(*p);
-            bool ok = kind == 104   ? ((*rec.classes)[b] & (kClassSafe | kClassSingle)) || std::isspace(b)
-                      : kind == 105 ? !std::islower(b)
-                                    : !std::isupper(b);
+            bool ok = kind == kPrintable     ? ((*rec.classes)[b] & (kClassSafe | kClassSingle)) || std::isspace(b)
+                      : kind == kNoLowerCase ? !std::islower(b)
+                                             : !std::isupper(b);
             if (!ok) return fail(static_cast<size_t>(p - s));
         }
         p += len;
@@ -597,14 +600,14 @@ unsigned char mbvalidatestringtype(const char *s, int *offset, int kind) {
 // ---------------------------------------------------------------------------
 // Character-counted editing
 
-int mbleftc(char *s, int n) {
+int mbleftc(char *s, int n) noexcept {
     if (!s) return 0;
     const Count c = count(process_record(), s, kNoLimit, n < 0 ? 0 : static_cast<size_t>(n));
     s[c.bytes] = '\0';
     return static_cast<int>(c.chars);
 }
 
-int mbrightc(char *s, int n) {
+int mbrightc(char *s, int n) noexcept {
     if (!s) return 0;
     const CodeSetRecord &rec = process_record();
     const size_t keep = n < 0 ? 0 : static_cast<size_t>(n);
@@ -616,7 +619,7 @@ int mbrightc(char *s, int n) {
     return static_cast<int>(std::min(keep, all.chars));
 }
 
-int mbsubstrc(char *s, int from, int to) {
+int mbsubstrc(char *s, int from, int to) noexcept {
     if (!s) return 0;
     const CodeSetRecord &rec = process_record();
     const Count all = count(rec, s, kNoLimit, kNoLimit);
@@ -635,14 +638,14 @@ int mbsubstrc(char *s, int from, int to) {
     return static_cast<int>(end - first);
 }
 
-unsigned char mblpadc(char **out, const char *s, int n, const char *padding) { return pad(out, s, n, padding, true); }
+unsigned char mblpadc(char **out, const char *s, int n, const char *padding) noexcept { return pad(out, s, n, padding, true); }
 
-unsigned char mbrpadc(char **out, const char *s, int n, const char *padding) { return pad(out, s, n, padding, false); }
+unsigned char mbrpadc(char **out, const char *s, int n, const char *padding) noexcept { return pad(out, s, n, padding, false); }
 
 // ---------------------------------------------------------------------------
 // Files
 
-size_t mbfreadstringtype(char *buf, size_t n, FILE *file, int id) {
+size_t mbfreadstringtype(char *buf, size_t n, FILE *file, int id) noexcept {
     if (!buf || !file) return 0;
     size_t got = std::fread(buf, 1, n, file);
     buf[got] = '\0';
@@ -671,6 +674,6 @@ size_t mbfreadstringtype(char *buf, size_t n, FILE *file, int id) {
     return got;
 }
 
-size_t mbfreadstring(char *buf, size_t n, FILE *file) { return mbfreadstringtype(buf, n, file, process_id()); }
+size_t mbfreadstring(char *buf, size_t n, FILE *file) noexcept { return mbfreadstringtype(buf, n, file, process_id()); }
 
 } // extern "C"

@@ -43,7 +43,7 @@ using namespace tq;
 
 extern "C" {
 
-AUTH *slauthnone_create(RPCState *state) {
+AUTH *slauthnone_create(RPCState *state) noexcept {
     if (state == nullptr) return nullptr;
     if (state->authNone != nullptr) return &static_cast<AuthNone *>(state->authNone)->auth;
     auto *none = static_cast<AuthNone *>(std::calloc(1, sizeof(AuthNone)));
@@ -65,6 +65,6 @@ AUTH *slauthnone_create(RPCState *state) {
     return &none->auth;
 }
 
-const opaque_auth *_null_auth_func(RPCState *) { return &kNullAuth; }
+const opaque_auth *_null_auth_func(RPCState *) noexcept { return &kNullAuth; }
 
 }  // extern "C"

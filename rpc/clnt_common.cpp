@@ -168,7 +168,7 @@ void release_names(CLIENT *client) {
 
 extern "C" {
 
-unsigned int __rpc_get_t_size(unsigned int requested, int64_t tsdu) {
+unsigned int __rpc_get_t_size(unsigned int requested, int64_t tsdu) noexcept {
     if (tsdu < T_INFINITE) return 0;
     if (requested == 0) {
         if (tsdu == T_INFINITE || tsdu == 0) return 8192;
@@ -178,7 +178,7 @@ unsigned int __rpc_get_t_size(unsigned int requested, int64_t tsdu) {
     return requested;
 }
 
-unsigned int __rpc_get_a_size(int64_t size) {
+unsigned int __rpc_get_a_size(int64_t size) noexcept {
     if (size >= 0) return size > UINT_MAX ? UINT_MAX : static_cast<unsigned int>(size);
     return size == -1 ? 1024 : 0;
 }

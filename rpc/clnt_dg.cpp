@@ -405,7 +405,7 @@ using namespace tq::clnt;
 extern "C" {
 
 CLIENT *slclnt_dg_create(RPCState *state, int fd, const struct netbuf *svcaddr, uint32_t program,
-                         uint32_t version, unsigned int sendSize, unsigned int recvSize) {
+                         uint32_t version, unsigned int sendSize, unsigned int recvSize) noexcept {
     if (!state) return nullptr;
     if (!svcaddr || svcaddr->len == 0 || !svcaddr->buf) {
         set_create_error(state, RPC_UNKNOWNADDR, 0, 0);

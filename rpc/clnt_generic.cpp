@@ -58,7 +58,7 @@ using namespace tq::rpcb;
 extern "C" {
 
 CLIENT *slclnt_create(RPCState *state, const char *host, uint32_t program, uint32_t version,
-                      const char *nettype) {
+                      const char *nettype) noexcept {
     if (!state) return nullptr;
     if (!host) {
         set_create_error(state, RPC_UNKNOWNHOST);
@@ -97,7 +97,7 @@ CLIENT *slclnt_create(RPCState *state, const char *host, uint32_t program, uint3
 
 CLIENT *slclnt_create_vers(RPCState *state, const char *host, uint32_t program,
                            uint32_t *versionOut, uint32_t lowest, uint32_t highest,
-                           const char *nettype) {
+                           const char *nettype) noexcept {
     if (!state) return nullptr;
     CLIENT *client = slclnt_create(state, host, program, highest, nettype);
     if (!client) return nullptr;
@@ -128,7 +128,7 @@ CLIENT *slclnt_create_vers(RPCState *state, const char *host, uint32_t program,
 }
 
 CLIENT *slclnt_tp_create(RPCState *state, const char *host, uint32_t program, uint32_t version,
-                         const struct netconfig *nconf) {
+                         const struct netconfig *nconf) noexcept {
     if (!state) return nullptr;
     if (!nconf) {
         set_create_error(state, RPC_UNKNOWNPROTO);
@@ -156,7 +156,7 @@ CLIENT *slclnt_tp_create(RPCState *state, const char *host, uint32_t program, ui
 
 CLIENT *slclnt_tli_create(RPCState *state, int fd, const struct netconfig *nconf,
                           const struct netbuf *address, uint32_t program, uint32_t version,
-                          unsigned int sendSize, unsigned int recvSize) {
+                          unsigned int sendSize, unsigned int recvSize) noexcept {
     if (!state) return nullptr;
     bool madeHere = false;
     int64_t servtype = 0;
@@ -238,7 +238,7 @@ CLIENT *slclnt_tli_create(RPCState *state, int fd, const struct netconfig *nconf
 
 enum clnt_stat slrpc_call(RPCState *state, const char *host, uint32_t program, uint32_t version,
                           uint32_t procedure, xdrproc_t xargs, void *args, xdrproc_t xres,
-                          void *results, const char *nettype) {
+                          void *results, const char *nettype) noexcept {
     if (!state) return RPC_FAILED;
     ensure_cleanup();
     auto *cache = static_cast<CallCache *>(state->callCache);

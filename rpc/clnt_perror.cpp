@@ -120,11 +120,11 @@ void print(RPCState *state, const char *text) {
 
 extern "C" {
 
-const char *slclnt_sperrno(RPCState *, enum clnt_stat status) {
+const char *slclnt_sperrno(RPCState *, enum clnt_stat status) noexcept {
     return status_text(static_cast<int>(status));
 }
 
-char *slclnt_sperror(RPCState *state, CLIENT *client, const char *prefix) {
+char *slclnt_sperror(RPCState *state, CLIENT *client, const char *prefix) noexcept {
     if (!client || !client->cl_ops || !client->cl_ops->cl_geterr) return nullptr;
     char *buffer = error_buffer(state);
     if (!buffer) return nullptr;
@@ -174,7 +174,7 @@ char *slclnt_sperror(RPCState *state, CLIENT *client, const char *prefix) {
     return buffer;
 }
 
-char *slclnt_spcreateerror(RPCState *state, const char *prefix) {
+char *slclnt_spcreateerror(RPCState *state, const char *prefix) noexcept {
     char *buffer = error_buffer(state);
     if (!buffer) return nullptr;
     const rpc_createerr &ce = state->createError;
@@ -216,17 +216,17 @@ char *slclnt_spcreateerror(RPCState *state, const char *prefix) {
     return buffer;
 }
 
-void slclnt_perror(RPCState *state, CLIENT *client, const char *prefix) {
+void slclnt_perror(RPCState *state, CLIENT *client, const char *prefix) noexcept {
     if (!state || !state->printHook) return;
     print(state, slclnt_sperror(state, client, prefix));
 }
 
-void slclnt_perrno(RPCState *state, enum clnt_stat status) {
+void slclnt_perrno(RPCState *state, enum clnt_stat status) noexcept {
     if (!state || !state->printHook) return;
     print(state, slclnt_sperrno(state, status));
 }
 
-void slclnt_pcreateerror(RPCState *state, const char *prefix) {
+void slclnt_pcreateerror(RPCState *state, const char *prefix) noexcept {
     if (!state || !state->printHook) return;
     print(state, slclnt_spcreateerror(state, prefix));
 }

@@ -320,7 +320,7 @@ using namespace tq::clnt;
 extern "C" {
 
 CLIENT *slclnt_vc_create(RPCState *state, int fd, const struct netbuf *svcaddr, uint32_t program,
-                         uint32_t version, unsigned int sendSize, unsigned int recvSize) {
+                         uint32_t version, unsigned int sendSize, unsigned int recvSize) noexcept {
     if (!state) return nullptr;
     auto *client = static_cast<CLIENT *>(std::calloc(1, sizeof(CLIENT)));
     auto *p = static_cast<VcPrivate *>(std::calloc(1, sizeof(VcPrivate)));

@@ -90,36 +90,36 @@ using namespace tq::netconfig;
 
 extern "C" {
 
-const char *slNETPATH(void) { return "NETPATH"; }
-const char *slNC_INET(void) { return kInet; }
-const char *slNC_TCP(void) { return kTcp; }
-const char *slNC_UDP(void) { return kUdp; }
-const char *slNC_LOOPBACK(void) { return kLoopback; }
-const char *slNC_DEV_TCP(void) { return kDevTcp; }
-const char *slNC_DEV_UDP(void) { return kDevUdp; }
+const char *slNETPATH(void) noexcept { return "NETPATH"; }
+const char *slNC_INET(void) noexcept { return kInet; }
+const char *slNC_TCP(void) noexcept { return kTcp; }
+const char *slNC_UDP(void) noexcept { return kUdp; }
+const char *slNC_LOOPBACK(void) noexcept { return kLoopback; }
+const char *slNC_DEV_TCP(void) noexcept { return kDevTcp; }
+const char *slNC_DEV_UDP(void) noexcept { return kDevUdp; }
 
-void *slsetnetconfig(RPCState *) {
+void *slsetnetconfig(RPCState *) noexcept {
     return std::calloc(1, sizeof(NetconfigHandle));
 }
 
-struct netconfig *slgetnetconfig(RPCState *, void *handle) {
+struct netconfig *slgetnetconfig(RPCState *, void *handle) noexcept {
     auto *h = static_cast<NetconfigHandle *>(handle);
     if (!h || h->index < 0 || h->index >= kEntryCount) return nullptr;
     return &kTable[h->index++];
 }
 
-int slendnetconfig(RPCState *, void *handle) {
+int slendnetconfig(RPCState *, void *handle) noexcept {
     std::free(handle);
     return 0;
 }
 
-struct netconfig *slgetnetconfigent(RPCState *, const char *netid) { return entry_by_netid(netid); }
+struct netconfig *slgetnetconfigent(RPCState *, const char *netid) noexcept { return entry_by_netid(netid); }
 
-void slfreenetconfigent(RPCState *, struct netconfig *) {}
+void slfreenetconfigent(RPCState *, struct netconfig *) noexcept {}
 
-int netconfig_stat(const char *, void *) { return -1; }
+int netconfig_stat(const char *, void *) noexcept { return -1; }
 
-void *__rpc_setconf(RPCState *state, const char *nettype) {
+void *__rpc_setconf(RPCState *state, const char *nettype) noexcept {
     int number = nettype_number(nettype);
     if (number == _RPC_NONE) return nullptr;
     auto *search = static_cast<Search *>(std::calloc(1, sizeof(Search)));
@@ -143,7 +143,7 @@ void *__rpc_setconf(RPCState *state, const char *nettype) {
     return search;
 }
 
-struct netconfig *__rpc_getconf(RPCState *state, void *handle) {
+struct netconfig *__rpc_getconf(RPCState *state, void *handle) noexcept {
     auto *search = static_cast<Search *>(handle);
     if (!search) return nullptr;
     for (;;) {
@@ -155,7 +155,7 @@ struct netconfig *__rpc_getconf(RPCState *state, void *handle) {
     }
 }
 
-void __rpc_endconf(RPCState *state, void *handle) {
+void __rpc_endconf(RPCState *state, void *handle) noexcept {
     auto *search = static_cast<Search *>(handle);
     if (!search) return;
     if (search->isNetpath) slendnetpath(state, search->handle);
@@ -163,7 +163,7 @@ void __rpc_endconf(RPCState *state, void *handle) {
     std::free(search);
 }
 
-struct netconfig *__rpc_getconfip(RPCState *state, const char *name) {
+struct netconfig *__rpc_getconfip(RPCState *state, const char *name) noexcept {
     if (!state || !name) return nullptr;
     if (!state->dgNetid && !state->vcNetid) {
         for (auto &nc : kTable) {
@@ -179,11 +179,11 @@ struct netconfig *__rpc_getconfip(RPCState *state, const char *name) {
     return nullptr;
 }
 
-int __rpc_dtbsize(RPCState *) { return rpc_fd_setsize; }
+int __rpc_dtbsize(RPCState *) noexcept { return rpc_fd_setsize; }
 
-struct netconfig *__rpcgettp(RPCState *, int) { return nullptr; }
+struct netconfig *__rpcgettp(RPCState *, int) noexcept { return nullptr; }
 
-void *rpc_nullproc(CLIENT *client) {
+void *rpc_nullproc(CLIENT *client) noexcept {
     if (!client || !client->cl_ops) return nullptr;
     timeval timeout{25, 0};
     enum clnt_stat status = CLNT_CALL(client, 0, tq_xdr_void, nullptr, tq_xdr_void, nullptr, timeout);

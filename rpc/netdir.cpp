@@ -68,7 +68,7 @@ bool look_up(const char *host, in_addr *out) {
 extern "C" {
 
 int slnetdir_getbyname(RPCState *state, const struct netconfig *, const struct nd_hostserv *hostserv,
-                       struct nd_addrlist **out) {
+                       struct nd_addrlist **out) noexcept {
     if (out) *out = nullptr;
     if (!hostserv || !hostserv->h_host || !out) return fail(state, ND_NOHOST);
     if (!hostserv->h_serv || std::strcmp(hostserv->h_serv, "rpcbind") != 0)
@@ -99,14 +99,14 @@ int slnetdir_getbyname(RPCState *state, const struct netconfig *, const struct n
     return ND_OK;
 }
 
-void slnetdir_free(RPCState *, void *block, int) { std::free(block); }
+void slnetdir_free(RPCState *, void *block, int) noexcept { std::free(block); }
 
-int slnetdir_options(RPCState *state, const struct netconfig *, int option, int, void *) {
+int slnetdir_options(RPCState *state, const struct netconfig *, int option, int, void *) noexcept {
     if (option == ND_SET_BROADCAST) return 0;
     return fail(state, ND_NOCTRL);
 }
 
-const char *slnetdir_sperror(RPCState *state) {
+const char *slnetdir_sperror(RPCState *state) noexcept {
     switch (state ? state->netdirError : -1) {
     case ND_NOHOST: return "No such hostname";
     case ND_NOSERV: return "No such service";
@@ -115,7 +115,7 @@ const char *slnetdir_sperror(RPCState *state) {
     }
 }
 
-char *sltaddr2uaddr(RPCState *, const struct netconfig *, const struct netbuf *address) {
+char *sltaddr2uaddr(RPCState *, const struct netconfig *, const struct netbuf *address) noexcept {
     if (!address || !address->buf || address->maxlen < kInetAddrSize) return nullptr;
     sockaddr_in sin;
     std::memcpy(&sin, address->buf, sizeof sin);
@@ -129,7 +129,7 @@ char *sltaddr2uaddr(RPCState *, const struct netconfig *, const struct netbuf *a
     return copy;
 }
 
-struct netbuf *sluaddr2taddr(RPCState *, const struct netconfig *, const char *uaddr) {
+struct netbuf *sluaddr2taddr(RPCState *, const struct netconfig *, const char *uaddr) noexcept {
     if (!uaddr) return nullptr;
     unsigned char parts[6];
     const char *p = uaddr;

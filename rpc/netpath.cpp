@@ -68,7 +68,7 @@ using namespace tq::netconfig;
 
 extern "C" {
 
-void *slsetnetpath(RPCState *state) {
+void *slsetnetpath(RPCState *state) noexcept {
     auto *h = static_cast<NetpathHandle *>(std::calloc(1, sizeof(NetpathHandle)));
     if (!h) return nullptr;
     const char *netpath = std::getenv(slNETPATH());
@@ -92,7 +92,7 @@ void *slsetnetpath(RPCState *state) {
     return h;
 }
 
-struct netconfig *slgetnetpath(RPCState *state, void *handle) {
+struct netconfig *slgetnetpath(RPCState *state, void *handle) noexcept {
     NetpathHandle *h = valid(handle);
     if (!h) return nullptr;
     struct netconfig *entry = nullptr;
@@ -113,7 +113,7 @@ struct netconfig *slgetnetpath(RPCState *state, void *handle) {
     return entry;
 }
 
-int slendnetpath(RPCState *state, void *handle) {
+int slendnetpath(RPCState *state, void *handle) noexcept {
     NetpathHandle *h = valid(handle);
     if (!h) return -1;
     while (Handed *node = h->handed) {

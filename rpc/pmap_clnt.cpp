@@ -33,7 +33,7 @@ using namespace tq::rpcb;
 extern "C" {
 
 int slpmap_set(RPCState *state, uint32_t program, uint32_t version, int protocol,
-               unsigned short port) {
+               unsigned short port) noexcept {
     if (!state || (protocol != IPPROTO_UDP && protocol != IPPROTO_TCP)) return 0;
     netconfig *nconf = __rpc_getconfip(state, protocol == IPPROTO_UDP ? "udp" : "tcp");
     if (!nconf) {
@@ -54,7 +54,7 @@ int slpmap_set(RPCState *state, uint32_t program, uint32_t version, int protocol
     return result;
 }
 
-int slpmap_unset(RPCState *state, uint32_t program, uint32_t version) {
+int slpmap_unset(RPCState *state, uint32_t program, uint32_t version) noexcept {
     if (!state) return 0;
     int udp = 0;
     int tcp = 0;
@@ -70,7 +70,7 @@ int slpmap_unset(RPCState *state, uint32_t program, uint32_t version) {
 }
 
 unsigned short slpmap_getport(RPCState *state, struct sockaddr_in *address, uint32_t program,
-                              uint32_t version, uint32_t protocol) {
+                              uint32_t version, uint32_t protocol) noexcept {
     if (!state || !address) return 0;
     unsigned short port = 0;
     int fd = tq::soc::kAnySock;
@@ -99,7 +99,7 @@ unsigned short slpmap_getport(RPCState *state, struct sockaddr_in *address, uint
     return port;
 }
 
-struct pmaplist *slpmap_getmaps(RPCState *state, struct sockaddr_in *address) {
+struct pmaplist *slpmap_getmaps(RPCState *state, struct sockaddr_in *address) noexcept {
     if (!state || !address) return nullptr;
     pmaplist *head = nullptr;
     int fd = tq::soc::kAnySock;
@@ -123,7 +123,7 @@ struct pmaplist *slpmap_getmaps(RPCState *state, struct sockaddr_in *address) {
 enum clnt_stat slpmap_rmtcall(RPCState *state, struct sockaddr_in *address, uint32_t program,
                               uint32_t version, uint32_t procedure, xdrproc_t xargs, void *args,
                               xdrproc_t xres, void *results, struct timeval timeout,
-                              unsigned long *portOut) {
+                              unsigned long *portOut) noexcept {
     if (portOut) *portOut = 0;
     if (!state || !address) return RPC_FAILED;
     in_port_t saved = address->sin_port;

@@ -39,7 +39,7 @@ short map_events(short revents) {
 
 extern "C" {
 
-int slpoll(RPCState *state, struct pollfd *fds, int count, int timeout) {
+int slpoll(RPCState *state, struct pollfd *fds, int count, int timeout) noexcept {
     if (!state || count < 0 || (count > 0 && !fds)) {
         errno = EINVAL;
         return -1;
@@ -122,7 +122,7 @@ int slpoll(RPCState *state, struct pollfd *fds, int count, int timeout) {
     return reported;
 }
 
-int __rpc_select_to_poll(int limit, const uint64_t *set, struct pollfd *out) {
+int __rpc_select_to_poll(int limit, const uint64_t *set, struct pollfd *out) noexcept {
     if (!set || !out || limit <= 0) return 0;
     const int end = limit < TQ_FDSET_BITS ? limit : TQ_FDSET_BITS;
     int n = 0;
@@ -133,7 +133,7 @@ int __rpc_select_to_poll(int limit, const uint64_t *set, struct pollfd *out) {
     return n;
 }
 
-int __rpc_timeval_to_msec(const struct timeval *tv) {
+int __rpc_timeval_to_msec(const struct timeval *tv) noexcept {
     if (!tv) return 0;
     // Saturates instead of wrapping for times beyond an int of milliseconds.
     constexpr long long kLimit = INT_MAX / 1000 + 1;

@@ -204,19 +204,19 @@ using namespace tq;
 
 extern "C" {
 
-int xdr_opaque_auth(XDR *xdrs, opaque_auth *auth) {
+int xdr_opaque_auth(XDR *xdrs, opaque_auth *auth) noexcept {
     if (xdrs == nullptr || auth == nullptr) return 0;
     if (xdrs->mode == XDR_ENCODE && !sendable(*auth)) return 0;
     return tq_xdr_enum(xdrs, &auth->oa_flavor) &&
            tq_xdr_bytes(xdrs, &auth->oa_base, &auth->oa_length, MAX_AUTH_BYTES);
 }
 
-int xdr_des_block(XDR *xdrs, des_block *block) {
+int xdr_des_block(XDR *xdrs, des_block *block) noexcept {
     if (xdrs == nullptr || block == nullptr) return 0;
     return tq_xdr_opaque(xdrs, block->c, sizeof block->c);
 }
 
-int xdr_callhdr(XDR *xdrs, rpc_msg *call) {
+int xdr_callhdr(XDR *xdrs, rpc_msg *call) noexcept {
     if (xdrs == nullptr || call == nullptr) return 0;
     call->rm_direction = CALL;
     call->rm_call.cb_rpcvers = RPC_MSG_VERSION;
@@ -226,7 +226,7 @@ int xdr_callhdr(XDR *xdrs, rpc_msg *call) {
            tq_xdr_u_int(xdrs, &call->rm_call.cb_prog) && tq_xdr_u_int(xdrs, &call->rm_call.cb_vers);
 }
 
-int xdr_callmsg(XDR *xdrs, rpc_msg *call) {
+int xdr_callmsg(XDR *xdrs, rpc_msg *call) noexcept {
     if (xdrs == nullptr || call == nullptr) return 0;
     call_body &cb = call->rm_call;
     switch (xdrs->mode) {
@@ -264,12 +264,12 @@ int xdr_callmsg(XDR *xdrs, rpc_msg *call) {
            xdr_opaque_auth(xdrs, &cb.cb_cred) && xdr_opaque_auth(xdrs, &cb.cb_verf);
 }
 
-int xdr_accepted_reply(XDR *xdrs, accepted_reply *reply) {
+int xdr_accepted_reply(XDR *xdrs, accepted_reply *reply) noexcept {
     if (xdrs == nullptr || reply == nullptr) return 0;
     return xdr_opaque_auth(xdrs, &reply->ar_verf) && accepted_arm(xdrs, reply);
 }
 
-int xdr_rejected_reply(XDR *xdrs, rejected_reply *reply) {
+int xdr_rejected_reply(XDR *xdrs, rejected_reply *reply) noexcept {
     if (xdrs == nullptr || reply == nullptr) return 0;
     if (!tq_xdr_enum(xdrs, &reply->rj_stat)) return 0;
     switch (reply->rj_stat) {
@@ -282,7 +282,7 @@ int xdr_rejected_reply(XDR *xdrs, rejected_reply *reply) {
     }
 }
 
-int xdr_replymsg(XDR *xdrs, rpc_msg *reply) {
+int xdr_replymsg(XDR *xdrs, rpc_msg *reply) noexcept {
     if (xdrs == nullptr || reply == nullptr) return 0;
     reply_body &rb = reply->rm_reply;
     if (xdrs->mode == XDR_DECODE) {
@@ -306,7 +306,7 @@ int xdr_replymsg(XDR *xdrs, rpc_msg *reply) {
     }
 }
 
-void __seterr_reply(rpc_msg *reply, rpc_err *error) {
+void __seterr_reply(rpc_msg *reply, rpc_err *error) noexcept {
     if (reply == nullptr || error == nullptr) return;
     const reply_body &rb = reply->rm_reply;
     switch (rb.rp_stat) {

@@ -231,7 +231,7 @@ CLIENT *tcp_create(RPCState *state, sockaddr_in *address, uint32_t program, uint
 
 extern "C" {
 
-int tq_bindresvport(RPCState *state, int fd, struct sockaddr_in *sin) {
+int tq_bindresvport(RPCState *state, int fd, struct sockaddr_in *sin) noexcept {
     if (!state) {
         errno = EINVAL;
         return -1;
@@ -281,7 +281,7 @@ int tq_bindresvport(RPCState *state, int fd, struct sockaddr_in *sin) {
     return -1;
 }
 
-int get_myaddress(RPCState *, struct sockaddr_in *address) {
+int get_myaddress(RPCState *, struct sockaddr_in *address) noexcept {
     if (!address) return -1;
     std::memset(address, 0, sizeof *address);
     address->sin_family = AF_INET;
@@ -291,19 +291,19 @@ int get_myaddress(RPCState *, struct sockaddr_in *address) {
 }
 
 int slcallrpc(RPCState *state, const char *host, uint32_t program, uint32_t version,
-              uint32_t procedure, xdrproc_t inproc, void *in, xdrproc_t outproc, void *out) {
+              uint32_t procedure, xdrproc_t inproc, void *in, xdrproc_t outproc, void *out) noexcept {
     return static_cast<int>(
         slrpc_call(state, host, program, version, procedure, inproc, in, outproc, out, "udp"));
 }
 
 int slregisterrpc(RPCState *state, uint32_t program, uint32_t version, uint32_t procedure,
-                  rpc_simple_proc_t proc, xdrproc_t inproc, xdrproc_t outproc) {
+                  rpc_simple_proc_t proc, xdrproc_t inproc, xdrproc_t outproc) noexcept {
     return slrpc_reg(state, program, version, procedure, proc, inproc, outproc, "udp");
 }
 
 enum clnt_stat slclnt_broadcast(RPCState *state, uint32_t program, uint32_t version,
                                 uint32_t procedure, xdrproc_t xargs, void *args,
-                                xdrproc_t xresults, void *results, resultproc_t eachResult) {
+                                xdrproc_t xresults, void *results, resultproc_t eachResult) noexcept {
     if (!state || !eachResult || !xargs) return RPC_FAILED;
     // The caller's routine travels in the state to the wrapper that the
     // broadcast calls for each answer.

@@ -167,7 +167,7 @@ using namespace tq::rpcb;
 extern "C" {
 
 int slrpcb_set(RPCState *state, uint32_t program, uint32_t version,
-               const struct netconfig *nconf, const struct netbuf *address) {
+               const struct netconfig *nconf, const struct netbuf *address) noexcept {
     if (!state) return 0;
     if (!nconf) {
         set_create_error(state, RPC_UNKNOWNPROTO);
@@ -211,7 +211,7 @@ int slrpcb_set(RPCState *state, uint32_t program, uint32_t version,
 }
 
 int slrpcb_unset(RPCState *state, uint32_t program, uint32_t version,
-                 const struct netconfig *nconf) {
+                 const struct netconfig *nconf) noexcept {
     if (!state) return 0;
     CLIENT *client = local_binder(state);
     if (!client) return 0;
@@ -236,7 +236,7 @@ int slrpcb_unset(RPCState *state, uint32_t program, uint32_t version,
 
 struct netbuf *__rpcb_findaddr(RPCState *state, uint32_t program, uint32_t version,
                                const struct netconfig *nconf, const char *host,
-                               CLIENT **clientOut) {
+                               CLIENT **clientOut) noexcept {
     if (clientOut) *clientOut = nullptr;
     if (!state) return nullptr;
     if (!nconf) {
@@ -413,7 +413,7 @@ struct netbuf *__rpcb_findaddr(RPCState *state, uint32_t program, uint32_t versi
 }
 
 int slrpcb_getaddr(RPCState *state, uint32_t program, uint32_t version,
-                   const struct netconfig *nconf, struct netbuf *address, const char *host) {
+                   const struct netconfig *nconf, struct netbuf *address, const char *host) noexcept {
     if (!state || !address) return 0;
     netbuf *found = __rpcb_findaddr(state, program, version, nconf, host, nullptr);
     if (!found) return 0;
@@ -428,7 +428,7 @@ int slrpcb_getaddr(RPCState *state, uint32_t program, uint32_t version,
     return 1;
 }
 
-rpcblist *slrpcb_getmaps(RPCState *state, const struct netconfig *nconf, const char *host) {
+rpcblist *slrpcb_getmaps(RPCState *state, const struct netconfig *nconf, const char *host) noexcept {
     if (!state) return nullptr;
     CLIENT *client = binder_client(state, host, nconf, nullptr);
     if (!client) return nullptr;
@@ -452,7 +452,7 @@ rpcblist *slrpcb_getmaps(RPCState *state, const struct netconfig *nconf, const c
 enum clnt_stat slrpcb_rmtcall(RPCState *state, const struct netconfig *nconf, const char *host,
                               uint32_t program, uint32_t version, uint32_t procedure,
                               xdrproc_t xargs, void *args, xdrproc_t xres, void *results,
-                              struct timeval timeout, struct netbuf *addressOut) {
+                              struct timeval timeout, struct netbuf *addressOut) noexcept {
     if (!state) return RPC_FAILED;
     CLIENT *client = binder_client(state, host, nconf, nullptr);
     if (!client) return RPC_FAILED;
@@ -487,7 +487,7 @@ enum clnt_stat slrpcb_rmtcall(RPCState *state, const struct netconfig *nconf, co
     return st;
 }
 
-int slrpcb_gettime(RPCState *state, const char *host, time_t *timeOut) {
+int slrpcb_gettime(RPCState *state, const char *host, time_t *timeOut) noexcept {
     if (!state || !timeOut) return 0;
     if (!host || !host[0]) {
         *timeOut = std::time(nullptr);
@@ -525,7 +525,7 @@ int slrpcb_gettime(RPCState *state, const char *host, time_t *timeOut) {
 }
 
 char *slrpcb_taddr2uaddr(RPCState *state, const struct netconfig *nconf,
-                         const struct netbuf *address) {
+                         const struct netbuf *address) noexcept {
     if (!state) return nullptr;
     if (!nconf) {
         set_create_error(state, RPC_UNKNOWNPROTO);
@@ -551,7 +551,7 @@ char *slrpcb_taddr2uaddr(RPCState *state, const struct netconfig *nconf,
 }
 
 struct netbuf *slrpcb_uaddr2taddr(RPCState *state, const struct netconfig *nconf,
-                                  const char *uaddr) {
+                                  const char *uaddr) noexcept {
     if (!state) return nullptr;
     if (!nconf) {
         set_create_error(state, RPC_UNKNOWNPROTO);
@@ -574,7 +574,7 @@ struct netbuf *slrpcb_uaddr2taddr(RPCState *state, const struct netconfig *nconf
     return result;
 }
 
-void slrpcb_cleanup(RPCState *state) {
+void slrpcb_cleanup(RPCState *state) noexcept {
     if (!state) return;
     release_call_cache(state);
     auto release = [](auto *&member) {

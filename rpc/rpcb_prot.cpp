@@ -28,49 +28,49 @@ constexpr uint64_t kRpcbEntryWire = 20;
 
 extern "C" {
 
-int xdr_rpcb(XDR *xdrs, struct rpcb *record) {
+int xdr_rpcb(XDR *xdrs, struct rpcb *record) noexcept {
     if (!xdrs || !record) return 0;
     return tq::code_unit(xdrs, &record->r_prog) && tq::code_unit(xdrs, &record->r_vers) &&
            code_string(xdrs, &record->r_netid) && code_string(xdrs, &record->r_addr) &&
            code_string(xdrs, &record->r_owner);
 }
 
-int xdr_rpcblist_ptr(XDR *xdrs, rpcblist_ptr *list) {
+int xdr_rpcblist_ptr(XDR *xdrs, rpcblist_ptr *list) noexcept {
     if (!xdrs || !list) return 0;
     return tq::rpcb::code_list<rpcblist, &rpcblist::rpcb_map, &rpcblist::rpcb_next>(
         xdrs, list, xdr_rpcb, kRpcbWire);
 }
 
-int xdr_rpcblist(XDR *xdrs, rpcblist **list) { return xdr_rpcblist_ptr(xdrs, list); }
+int xdr_rpcblist(XDR *xdrs, rpcblist **list) noexcept { return xdr_rpcblist_ptr(xdrs, list); }
 
-int xdr_rpcb_entry(XDR *xdrs, struct rpcb_entry *entry) {
+int xdr_rpcb_entry(XDR *xdrs, struct rpcb_entry *entry) noexcept {
     if (!xdrs || !entry) return 0;
     return code_string(xdrs, &entry->r_maddr) && code_string(xdrs, &entry->r_nc_netid) &&
            tq::code_unit(xdrs, &entry->r_nc_semantics) &&
            code_string(xdrs, &entry->r_nc_protofmly) && code_string(xdrs, &entry->r_nc_proto);
 }
 
-int xdr_rpcb_entry_list_ptr(XDR *xdrs, rpcb_entry_list_ptr *list) {
+int xdr_rpcb_entry_list_ptr(XDR *xdrs, rpcb_entry_list_ptr *list) noexcept {
     if (!xdrs || !list) return 0;
     return tq::rpcb::code_list<rpcb_entry_list, &rpcb_entry_list::rpcb_entry_map,
                                &rpcb_entry_list::rpcb_entry_next>(xdrs, list, xdr_rpcb_entry,
                                                                   kRpcbEntryWire);
 }
 
-int xdr_rpcb_rmtcallargs(XDR *xdrs, struct rpcb_rmtcallargs *args) {
+int xdr_rpcb_rmtcallargs(XDR *xdrs, struct rpcb_rmtcallargs *args) noexcept {
     if (!xdrs || !args) return 0;
     return tq::rpcb::code_callargs(xdrs, &args->prog, &args->arglen, args->args_ptr,
                                    args->xdr_args);
 }
 
-int xdr_rpcb_rmtcallres(XDR *xdrs, struct rpcb_rmtcallres *results) {
+int xdr_rpcb_rmtcallres(XDR *xdrs, struct rpcb_rmtcallres *results) noexcept {
     if (!xdrs || !results) return 0;
     if (!code_string(xdrs, &results->addr)) return 0;
     return tq::rpcb::code_callres(xdrs, &results->resultslen, results->results_ptr,
                                   results->xdr_results);
 }
 
-int xdr_netbuf(XDR *xdrs, struct netbuf *address) {
+int xdr_netbuf(XDR *xdrs, struct netbuf *address) noexcept {
     if (!xdrs || !address) return 0;
     if (xdrs->mode != XDR_DECODE) {
         if (!tq::code_unit(xdrs, &address->maxlen)) return 0;

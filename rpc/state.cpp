@@ -202,11 +202,11 @@ bool register_state_cleanup(StateCleanup cleanup) {
 
 extern "C" {
 
-void TQRPCInit(void) { pthread_once(&initOnce, init_process); }
+void TQRPCInit(void) noexcept { pthread_once(&initOnce, init_process); }
 
 RPCState *slrpc_init(RPCState *existing, TqAllocHook allocHook, TqFreeHook freeHook,
                      void *hookData, TqPrintHook printHook, void *userData, void *host1,
-                     void *host2, void *host3, void *host4, void *host5) {
+                     void *host2, void *host3, void *host4, void *host5) noexcept {
     return init_common(existing, false, 0, allocHook, freeHook, hookData, printHook, userData,
                        host1, host2, host3, host4, host5);
 }
@@ -214,12 +214,12 @@ RPCState *slrpc_init(RPCState *existing, TqAllocHook allocHook, TqFreeHook freeH
 RPCState *slrpc_init_override(RPCState *existing, int descriptorLimit, TqAllocHook allocHook,
                               TqFreeHook freeHook, void *hookData, TqPrintHook printHook,
                               void *userData, void *host1, void *host2, void *host3,
-                              void *host4, void *host5) {
+                              void *host4, void *host5) noexcept {
     return init_common(existing, true, descriptorLimit, allocHook, freeHook, hookData,
                        printHook, userData, host1, host2, host3, host4, host5);
 }
 
-int slrpc_quit(RPCState *state) {
+int slrpc_quit(RPCState *state) noexcept {
     if (!state) return 1;
     // The subsystems that keep their own members in the state (client call
     // cache, transport table, callouts, loopback netconfig, rpcbind address
@@ -250,14 +250,14 @@ int slrpc_quit(RPCState *state) {
     return 1;
 }
 
-int InitializeRpcAndWinsock(void) {
+int InitializeRpcAndWinsock(void) noexcept {
     RPCState *state = slrpc_init(GetRPCStatePtr(), malloc_hook, free_hook, nullptr, nullptr,
                                  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     SetRPCStatePtr(state);
     return state ? 0 : -1;
 }
 
-int InitializeRpcAndWinsockOverride(int descriptorLimit) {
+int InitializeRpcAndWinsockOverride(int descriptorLimit) noexcept {
     RPCState *state =
         slrpc_init_override(GetRPCStatePtr(), descriptorLimit, malloc_hook, free_hook, nullptr,
                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -265,24 +265,24 @@ int InitializeRpcAndWinsockOverride(int descriptorLimit) {
     return state ? 0 : -1;
 }
 
-RPCState *SetRPCStatePtr(RPCState *state) {
+RPCState *SetRPCStatePtr(RPCState *state) noexcept {
     ensure_keys();
     if (stateKeyMade) pthread_setspecific(stateKey, state);
     return state;
 }
 
-RPCState *GetRPCStatePtr(void) {
+RPCState *GetRPCStatePtr(void) noexcept {
     ensure_keys();
     return stateKeyMade ? static_cast<RPCState *>(pthread_getspecific(stateKey)) : nullptr;
 }
 
-RPCGlobals *SetRPCGlobalsPtr(RPCGlobals *block) {
+RPCGlobals *SetRPCGlobalsPtr(RPCGlobals *block) noexcept {
     ensure_keys();
     if (globalsKeyMade) pthread_setspecific(globalsKey, block);
     return block;
 }
 
-RPCGlobals *GetRPCGlobalsPtr(void) {
+RPCGlobals *GetRPCGlobalsPtr(void) noexcept {
     ensure_keys();
     if (!globalsKeyMade) return nullptr;
     if (auto *g = static_cast<RPCGlobals *>(pthread_getspecific(globalsKey))) return g;
@@ -300,7 +300,7 @@ RPCGlobals *GetRPCGlobalsPtr(void) {
 }
 
 void slrpc_set_user(RPCState *state, int pid, int euid, int egid, int groupCount,
-                    const int *groups) {
+                    const int *groups) noexcept {
     if (!state) return;
     state->pid = pid;
     state->euid = euid;
@@ -310,46 +310,46 @@ void slrpc_set_user(RPCState *state, int pid, int euid, int egid, int groupCount
     for (int i = 0; i < n; ++i) state->groups[i] = groups[i];
 }
 
-int slgetpid(RPCState *state) { return state ? state->pid : -1; }
-int slgeteuid(RPCState *state) { return state ? state->euid : -1; }
-int slgetegid(RPCState *state) { return state ? state->egid : -1; }
+int slgetpid(RPCState *state) noexcept { return state ? state->pid : -1; }
+int slgeteuid(RPCState *state) noexcept { return state ? state->euid : -1; }
+int slgetegid(RPCState *state) noexcept { return state ? state->egid : -1; }
 
-int slgetgroups(RPCState *state, int limit, int64_t *out) {
+int slgetgroups(RPCState *state, int limit, int64_t *out) noexcept {
     if (!state || !out || limit <= 0) return 0;
     int n = limit < state->groupCount ? limit : state->groupCount;
     for (int i = 0; i < n; ++i) out[i] = state->groups[i];
     return n;
 }
 
-uint64_t *slsvc_fdset(RPCState *state) { return state ? state->serverFdset : nullptr; }
+uint64_t *slsvc_fdset(RPCState *state) noexcept { return state ? state->serverFdset : nullptr; }
 
-struct rpc_createerr *slrpc_createerr(RPCState *state) {
+struct rpc_createerr *slrpc_createerr(RPCState *state) noexcept {
     return state ? &state->createError : nullptr;
 }
 
-void *slrpc_mem_alloc(RPCState *state, size_t size) {
+void *slrpc_mem_alloc(RPCState *state, size_t size) noexcept {
     if (!state || !state->allocHook) return nullptr;
     return state->allocHook(size, state->hookData);
 }
 
-void slrpc_mem_free(RPCState *state, void *block) {
+void slrpc_mem_free(RPCState *state, void *block) noexcept {
     if (!state || !state->freeHook) return;
     state->freeHook(block, state->hookData);
 }
 
-void *slrpc_mem_calloc(RPCState *state, size_t count, size_t size) {
+void *slrpc_mem_calloc(RPCState *state, size_t count, size_t size) noexcept {
     return std::calloc(count, size);
 }
 
-char *slrpc_strdup(RPCState *state, const char *text) {
+char *slrpc_strdup(RPCState *state, const char *text) noexcept {
     return text ? strdup(text) : nullptr;
 }
 
-void slrpc_set_syslog(RPCState *state, TqSyslogHook hook) {
+void slrpc_set_syslog(RPCState *state, TqSyslogHook hook) noexcept {
     if (state) state->syslogHook = hook;
 }
 
-void slrpc_vsyslog(RPCState *state, int priority, const char *format, va_list arguments) {
+void slrpc_vsyslog(RPCState *state, int priority, const char *format, va_list arguments) noexcept {
     if (!state || !state->syslogHook || !format) return;
     char buffer[256];
     const char *text = error_text(errno, buffer, sizeof buffer);
@@ -367,7 +367,7 @@ void slrpc_vsyslog(RPCState *state, int priority, const char *format, va_list ar
     std::free(expanded);
 }
 
-int slrpc_syslog(RPCState *state, int priority, const char *format, ...) {
+int slrpc_syslog(RPCState *state, int priority, const char *format, ...) noexcept {
     va_list arguments;
     va_start(arguments, format);
     slrpc_vsyslog(state, priority, format, arguments);
@@ -375,7 +375,7 @@ int slrpc_syslog(RPCState *state, int priority, const char *format, ...) {
     return 0;
 }
 
-char *rpc_version(char *buffer, size_t size) {
+char *rpc_version(char *buffer, size_t size) noexcept {
     if (!buffer || size == 0) return buffer;
     char text[64];
     int len = std::snprintf(text, sizeof text, kVersionText, 2, 1);
@@ -390,7 +390,7 @@ char *dgettext(const char *domain, const char *message) noexcept {
     return const_cast<char *>(message);
 }
 
-int _uname(void *info) {
+int _uname(void *info) noexcept {
     if (!info) {
         errno = EFAULT;
         return -1;

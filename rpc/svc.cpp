@@ -260,7 +260,7 @@ extern "C" {
 
 // --- Transport table ----------------------------------------------------------
 
-void xprt_register(SVCXPRT *xprt) {
+void xprt_register(SVCXPRT *xprt) noexcept {
     if (xprt == nullptr) return;
     RPCState *state = xprt->xp_state;
     XprtTable *t = table_of(state, true);
@@ -272,7 +272,7 @@ void xprt_register(SVCXPRT *xprt) {
         fdset_set(state->serverFdset, static_cast<unsigned>(fd));
 }
 
-void xprt_unregister(SVCXPRT *xprt) {
+void xprt_unregister(SVCXPRT *xprt) noexcept {
     if (xprt == nullptr) return;
     RPCState *state = xprt->xp_state;
     XprtTable *t = table_of(state, false);
@@ -286,7 +286,7 @@ void xprt_unregister(SVCXPRT *xprt) {
 // --- Registry -----------------------------------------------------------------
 
 int tq_svc_reg(SVCXPRT *xprt, uint32_t program, uint32_t version, svc_dispatch_t dispatch,
-               const struct netconfig *nconf) {
+               const struct netconfig *nconf) noexcept {
     if (xprt == nullptr || xprt->xp_state == nullptr || dispatch == nullptr) return 0;
     if (!add_callout(xprt, program, version, dispatch, nconf)) return 0;
     if (nconf == nullptr) return 1;
@@ -294,7 +294,7 @@ int tq_svc_reg(SVCXPRT *xprt, uint32_t program, uint32_t version, svc_dispatch_t
 }
 
 int tq_svc_register(SVCXPRT *xprt, uint32_t program, uint32_t version, svc_dispatch_t dispatch,
-                    int protocol) {
+                    int protocol) noexcept {
     if (xprt == nullptr || xprt->xp_state == nullptr || dispatch == nullptr) return 0;
     if (!add_callout(xprt, program, version, dispatch, nullptr)) return 0;
     if (protocol == 0) return 1;
@@ -302,13 +302,13 @@ int tq_svc_register(SVCXPRT *xprt, uint32_t program, uint32_t version, svc_dispa
                       static_cast<unsigned short>(xprt->xp_port));
 }
 
-void slsvc_unreg(RPCState *state, uint32_t program, uint32_t version) {
+void slsvc_unreg(RPCState *state, uint32_t program, uint32_t version) noexcept {
     if (state == nullptr) return;
     slrpcb_unset(state, program, version, nullptr);
     remove_callouts(state, program, version);
 }
 
-void slsvc_unregister(RPCState *state, uint32_t program, uint32_t version) {
+void slsvc_unregister(RPCState *state, uint32_t program, uint32_t version) noexcept {
     if (state == nullptr) return;
     int removed = remove_callouts(state, program, version);
     for (int i = 0; i < removed; ++i) slpmap_unset(state, program, version);
@@ -316,7 +316,7 @@ void slsvc_unregister(RPCState *state, uint32_t program, uint32_t version) {
 
 // --- Replies ------------------------------------------------------------------
 
-int tq_svc_sendreply(SVCXPRT *xprt, xdrproc_t codec, void *results) {
+int tq_svc_sendreply(SVCXPRT *xprt, xdrproc_t codec, void *results) noexcept {
     if (xprt == nullptr) return 0;
     rpc_msg msg{};
     msg.acpted_rply.ar_results.where = results;
@@ -324,9 +324,9 @@ int tq_svc_sendreply(SVCXPRT *xprt, xdrproc_t codec, void *results) {
     return accepted(xprt, SUCCESS, &msg);
 }
 
-int svcerr_noprog(SVCXPRT *xprt) { return accepted(xprt, PROG_UNAVAIL); }
+int svcerr_noprog(SVCXPRT *xprt) noexcept { return accepted(xprt, PROG_UNAVAIL); }
 
-int svcerr_progvers(SVCXPRT *xprt, uint32_t lowest, uint32_t highest) {
+int svcerr_progvers(SVCXPRT *xprt, uint32_t lowest, uint32_t highest) noexcept {
     if (xprt == nullptr) return 0;
     rpc_msg msg{};
     msg.acpted_rply.ar_vers.low = lowest;
@@ -334,13 +334,13 @@ int svcerr_progvers(SVCXPRT *xprt, uint32_t lowest, uint32_t highest) {
     return accepted(xprt, PROG_MISMATCH, &msg);
 }
 
-int tq_svcerr_noproc(SVCXPRT *xprt) { return accepted(xprt, PROC_UNAVAIL); }
+int tq_svcerr_noproc(SVCXPRT *xprt) noexcept { return accepted(xprt, PROC_UNAVAIL); }
 
-int tq_svcerr_decode(SVCXPRT *xprt) { return accepted(xprt, GARBAGE_ARGS); }
+int tq_svcerr_decode(SVCXPRT *xprt) noexcept { return accepted(xprt, GARBAGE_ARGS); }
 
-int tq_svcerr_systemerr(SVCXPRT *xprt) { return accepted(xprt, SYSTEM_ERR); }
+int tq_svcerr_systemerr(SVCXPRT *xprt) noexcept { return accepted(xprt, SYSTEM_ERR); }
 
-int tq_svcerr_auth(SVCXPRT *xprt, int why) {
+int tq_svcerr_auth(SVCXPRT *xprt, int why) noexcept {
     if (xprt == nullptr) return 0;
     rpc_msg msg{};
     msg.rm_direction = REPLY;
@@ -350,15 +350,15 @@ int tq_svcerr_auth(SVCXPRT *xprt, int why) {
     return SVC_REPLY(xprt, &msg);
 }
 
-int tq_svcerr_weakauth(SVCXPRT *xprt) { return tq_svcerr_auth(xprt, 5); }
+int tq_svcerr_weakauth(SVCXPRT *xprt) noexcept { return tq_svcerr_auth(xprt, 5); }
 
-void svc_versquiet(SVCXPRT *xprt) {
+void svc_versquiet(SVCXPRT *xprt) noexcept {
     if (xprt != nullptr) xprt->xp_flags |= SVC_VERSQUIET;
 }
 
 // --- Request service ------------------------------------------------------------
 
-void slsvc_getreq_common(RPCState *state, int fd) {
+void slsvc_getreq_common(RPCState *state, int fd) noexcept {
     if (state == nullptr) return;
     SVCXPRT *xprt = lookup(state, fd);
     if (xprt == nullptr) {
@@ -392,7 +392,7 @@ void slsvc_getreq_common(RPCState *state, int fd) {
     }
 }
 
-int slsvc_getreq_poll(RPCState *state, struct pollfd *fds, int ready) {
+int slsvc_getreq_poll(RPCState *state, struct pollfd *fds, int ready) noexcept {
     if (state == nullptr || fds == nullptr) return 0;
     int handled = 0;
     int i = 0;
@@ -414,7 +414,7 @@ int slsvc_getreq_poll(RPCState *state, struct pollfd *fds, int ready) {
     return i;
 }
 
-void slsvc_getreqset(RPCState *state, uint64_t *readySet) {
+void slsvc_getreqset(RPCState *state, uint64_t *readySet) noexcept {
     if (state == nullptr || readySet == nullptr) return;
     int end = rpc_fd_setsize < TQ_FDSET_BITS ? rpc_fd_setsize : TQ_FDSET_BITS;
     for (int fd = 0; fd < end; ++fd)
@@ -422,13 +422,13 @@ void slsvc_getreqset(RPCState *state, uint64_t *readySet) {
     conn_pending_pass(state);
 }
 
-void slsvc_getreq(RPCState *state, int readyMask) {
+void slsvc_getreq(RPCState *state, int readyMask) noexcept {
     uint64_t set[TQ_FDSET_BITS / 64] = {};
     set[0] = static_cast<uint32_t>(readyMask);
     slsvc_getreqset(state, set);
 }
 
-void slsvc_done(RPCState *, SVCXPRT *xprt) {
+void slsvc_done(RPCState *, SVCXPRT *xprt) noexcept {
     if (rpc_svc_mode != RPC_SVC_MT_USER || xprt == nullptr || xprt->xp_ops == nullptr) return;
     if (xprt->xp_ops->xp_done) SVC_DONE(xprt);
 }

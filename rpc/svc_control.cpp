@@ -15,7 +15,7 @@ constexpr int kNoEffect2 = 99;
 
 extern "C" {
 
-int rpc_control(int request, void *value) {
+int rpc_control(int request, void *value) noexcept {
     switch (request) {
     case RPC_SVC_MTMODE_SET: {
         if (value == nullptr) return 0;

@@ -366,7 +366,7 @@ using namespace tq::svc;
 
 extern "C" {
 
-SVCXPRT *slsvc_dg_create(RPCState *state, int fd, unsigned int sendSize, unsigned int recvSize) {
+SVCXPRT *slsvc_dg_create(RPCState *state, int fd, unsigned int sendSize, unsigned int recvSize) noexcept {
     if (state == nullptr) return nullptr;
     t_info info;
     if (slt_getinfo(state, fd, &info) != 0) {
@@ -423,7 +423,7 @@ SVCXPRT *slsvc_dg_create(RPCState *state, int fd, unsigned int sendSize, unsigne
     return xprt;
 }
 
-int svc_dg_enablecache(SVCXPRT *xprt, uint32_t size) {
+int svc_dg_enablecache(SVCXPRT *xprt, uint32_t size) noexcept {
     if (xprt == nullptr || xprt->xp_ops != &dg_ops) return 0;
     DgPrivate *p = static_cast<DgPrivate *>(xprt->xp_p1);
     RPCState *state = xprt->xp_state;

@@ -157,7 +157,7 @@ extern "C" {
 
 SVCXPRT *slsvc_tli_create(RPCState *state, int fd, const struct netconfig *nconf,
                           const struct t_bind *bindAddress, unsigned int sendSize,
-                          unsigned int recvSize) {
+                          unsigned int recvSize) noexcept {
     if (!state) return nullptr;
     (void)cleanupRegistered;
     bool madeHere = false;
@@ -230,7 +230,7 @@ SVCXPRT *slsvc_tli_create(RPCState *state, int fd, const struct netconfig *nconf
 }
 
 SVCXPRT *slsvc_tp_create(RPCState *state, svc_dispatch_t dispatch, uint32_t program,
-                         uint32_t version, const struct netconfig *nconf) {
+                         uint32_t version, const struct netconfig *nconf) noexcept {
     if (!state || !dispatch) return nullptr;
     if (!nconf) {
         slrpc_syslog(state, kLogErr,
@@ -251,7 +251,7 @@ SVCXPRT *slsvc_tp_create(RPCState *state, svc_dispatch_t dispatch, uint32_t prog
 }
 
 int slsvc_create(RPCState *state, svc_dispatch_t dispatch, uint32_t program, uint32_t version,
-                 const char *nettype) {
+                 const char *nettype) noexcept {
     if (!state || !dispatch) return 0;
     void *handle = __rpc_setconf(state, nettype);
     if (!handle) {
@@ -292,7 +292,7 @@ int slsvc_create(RPCState *state, svc_dispatch_t dispatch, uint32_t program, uin
 }
 
 int slrpc_reg(RPCState *state, uint32_t program, uint32_t version, uint32_t procedure,
-              rpc_simple_proc_t proc, xdrproc_t inproc, xdrproc_t outproc, const char *nettype) {
+              rpc_simple_proc_t proc, xdrproc_t inproc, xdrproc_t outproc, const char *nettype) noexcept {
     if (!state) return -1;
     if (procedure == 0) {
         slrpc_syslog(state, kLogErr, "rpc_reg: can't reassign procedure number %u", 0u);

@@ -11,7 +11,7 @@ using namespace tq::svc;
 
 extern "C" {
 
-void slsvc_run(RPCState *state) {
+void slsvc_run(RPCState *state) noexcept {
     if (state == nullptr) return;
     if (RPCGlobals *g = GetRPCGlobalsPtr()) g->inRunLoop = 1;
     const int size = rpc_fd_setsize;
@@ -34,7 +34,7 @@ void slsvc_run(RPCState *state) {
     std::free(fds);
 }
 
-void slsvc_exit(RPCState *state) {
+void slsvc_exit(RPCState *state) noexcept {
     if (state == nullptr) return;
     std::memset(state->serverFdset, 0, sizeof state->serverFdset);
 }

@@ -521,7 +521,7 @@ using namespace tq::svc;
 
 extern "C" {
 
-SVCXPRT *slsvc_vc_create(RPCState *state, int fd, unsigned int sendSize, unsigned int recvSize) {
+SVCXPRT *slsvc_vc_create(RPCState *state, int fd, unsigned int sendSize, unsigned int recvSize) noexcept {
     if (state == nullptr) return nullptr;
     int servtype = 0;
     if (!connection_sizes(state, fd, &sendSize, &recvSize, &servtype)) return nullptr;
@@ -562,7 +562,7 @@ SVCXPRT *slsvc_vc_create(RPCState *state, int fd, unsigned int sendSize, unsigne
     return xprt;
 }
 
-SVCXPRT *slsvc_fd_create(RPCState *state, int fd, unsigned int sendSize, unsigned int recvSize) {
+SVCXPRT *slsvc_fd_create(RPCState *state, int fd, unsigned int sendSize, unsigned int recvSize) noexcept {
     if (state == nullptr) return nullptr;
     int servtype = 0;
     if (!connection_sizes(state, fd, &sendSize, &recvSize, &servtype)) return nullptr;

@@ -233,20 +233,20 @@ int socket_of(RPCState *state, int fd) {
 
 extern "C" {
 
-int tli_init(RPCState *state) {
+int tli_init(RPCState *state) noexcept {
     if (!state) return EINVAL;
     if (state->tliTable) return 0;
     rpc_fd_setsize_set = 1;
     return make_table(state, rpc_fd_setsize);
 }
 
-int tli_init_override(RPCState *state, int count) {
+int tli_init_override(RPCState *state, int count) noexcept {
     if (!state) return EINVAL;
     if (state->tliTable) return 0;
     return make_table(state, count < rpc_fd_setsize ? count : rpc_fd_setsize);
 }
 
-void tli_uninit(RPCState *state) {
+void tli_uninit(RPCState *state) noexcept {
     Table *t = table_of(state);
     if (!t) return;
     for (int i = 0; i < t->count; ++i) {
@@ -259,7 +259,7 @@ void tli_uninit(RPCState *state) {
     state->tliTable = nullptr;
 }
 
-int slt_open(RPCState *state, const char *device, int flags, struct t_info *info) {
+int slt_open(RPCState *state, const char *device, int flags, struct t_info *info) noexcept {
     Table *t = table_of(state);
     if (!t) return sys_fail_with(state, EINVAL);
     int fd = 0;
@@ -295,16 +295,16 @@ int slt_open(RPCState *state, const char *device, int flags, struct t_info *info
     return fd;
 }
 
-int slt_bind(RPCState *state, int fd, const struct t_bind *request, struct t_bind *result) {
+int slt_bind(RPCState *state, int fd, const struct t_bind *request, struct t_bind *result) noexcept {
     return bind_common(state, fd, request, result, false, 0);
 }
 
 int slt_bindspecific(RPCState *state, int fd, const struct t_bind *request,
-                     struct t_bind *result, unsigned short port) {
+                     struct t_bind *result, unsigned short port) noexcept {
     return bind_common(state, fd, request, result, true, port);
 }
 
-int slt_listen(RPCState *state, int fd, struct t_call *call) {
+int slt_listen(RPCState *state, int fd, struct t_call *call) noexcept {
     Slot *s = checked(state, fd);
     if (!s) return -1;
     if (call && !fits(call->addr, kAddrSize)) return fail(state, TBUFOVFLW);
@@ -324,7 +324,7 @@ int slt_listen(RPCState *state, int fd, struct t_call *call) {
     return 0;
 }
 
-int slt_accept(RPCState *state, int fd, int target, struct t_call *call) {
+int slt_accept(RPCState *state, int fd, int target, struct t_call *call) noexcept {
     Slot *s = checked(state, fd);
     if (!s) return -1;
     Slot *to = checked(state, target);
@@ -359,7 +359,7 @@ int slt_accept(RPCState *state, int fd, int target, struct t_call *call) {
 }
 
 int slt_connect(RPCState *state, int fd, const struct t_call *sendCall,
-                struct t_call *receiveCall) {
+                struct t_call *receiveCall) noexcept {
     Slot *s = checked(state, fd);
     if (!s) return -1;
     if (!sendCall || (sendCall->addr.len != 0 && !sendCall->addr.buf))
@@ -376,7 +376,7 @@ int slt_connect(RPCState *state, int fd, const struct t_call *sendCall,
     return 0;
 }
 
-int slt_look(RPCState *state, int fd) {
+int slt_look(RPCState *state, int fd) noexcept {
     Slot *s = checked(state, fd);
     if (!s) return -1;
     if (s->listening) {
@@ -388,7 +388,7 @@ int slt_look(RPCState *state, int fd) {
     return s->active ? 0 : T_DISCONNECT;
 }
 
-int slt_rcv(RPCState *state, int fd, char *buffer, unsigned int size, int *flags) {
+int slt_rcv(RPCState *state, int fd, char *buffer, unsigned int size, int *flags) noexcept {
     Slot *s = checked(state, fd);
     if (!s) return -1;
     if (flags) *flags = 0;
@@ -403,7 +403,7 @@ int slt_rcv(RPCState *state, int fd, char *buffer, unsigned int size, int *flags
     return static_cast<int>(n);
 }
 
-int slt_snd(RPCState *state, int fd, const char *buffer, unsigned int length, int flags) {
+int slt_snd(RPCState *state, int fd, const char *buffer, unsigned int length, int flags) noexcept {
     Slot *s = checked(state, fd);
     if (!s) return -1;
     // The count is returned as an int; a larger length could not be reported.
@@ -420,7 +420,7 @@ int slt_snd(RPCState *state, int fd, const char *buffer, unsigned int length, in
     return static_cast<int>(length);
 }
 
-int slt_rcvudata(RPCState *state, int fd, struct t_unitdata *data, int *flags) {
+int slt_rcvudata(RPCState *state, int fd, struct t_unitdata *data, int *flags) noexcept {
     Slot *s = checked(state, fd);
     if (!s) return -1;
     if (!data) return sys_fail_with(state, EINVAL);
@@ -445,7 +445,7 @@ int slt_rcvudata(RPCState *state, int fd, struct t_unitdata *data, int *flags) {
     return 0;
 }
 
-int slt_sndudata(RPCState *state, int fd, const struct t_unitdata *data) {
+int slt_sndudata(RPCState *state, int fd, const struct t_unitdata *data) noexcept {
     Slot *s = checked(state, fd);
     if (!s) return -1;
     if (!data) return sys_fail_with(state, EINVAL);
@@ -456,7 +456,7 @@ int slt_sndudata(RPCState *state, int fd, const struct t_unitdata *data) {
     return static_cast<int>(n);
 }
 
-int slt_close(RPCState *state, int fd) {
+int slt_close(RPCState *state, int fd) noexcept {
     Slot *s = checked(state, fd);
     if (!s) return -1;
     close_socket(*s);
@@ -465,7 +465,7 @@ int slt_close(RPCState *state, int fd) {
     return 0;
 }
 
-int slt_unbind(RPCState *state, int fd) {
+int slt_unbind(RPCState *state, int fd) noexcept {
     Slot *s = checked(state, fd);
     if (!s) return -1;
     // The queue stays; it is let go when the slot is opened again or the
@@ -475,15 +475,15 @@ int slt_unbind(RPCState *state, int fd) {
     return 0;
 }
 
-int slt_getstate(RPCState *state, int fd) {
+int slt_getstate(RPCState *state, int fd) noexcept {
     Slot *s = checked(state, fd);
     if (!s) return -1;
     return s->sock >= 0 ? T_IDLE : T_UNBND;
 }
 
-int slt_sync(RPCState *state, int fd) { return slt_getstate(state, fd); }
+int slt_sync(RPCState *state, int fd) noexcept { return slt_getstate(state, fd); }
 
-int slt_getinfo(RPCState *state, int fd, struct t_info *info) {
+int slt_getinfo(RPCState *state, int fd, struct t_info *info) noexcept {
     Slot *s = checked(state, fd);
     if (!s) return -1;
     int size = 0;
@@ -494,7 +494,7 @@ int slt_getinfo(RPCState *state, int fd, struct t_info *info) {
     return 0;
 }
 
-int slt_getname(RPCState *state, int fd, struct netbuf *address) {
+int slt_getname(RPCState *state, int fd, struct netbuf *address) noexcept {
     Slot *s = checked(state, fd);
     if (!s) return -1;
     if (address && !fits(*address, kAddrSize)) return fail(state, TBUFOVFLW);
@@ -509,12 +509,12 @@ int slt_getname(RPCState *state, int fd, struct netbuf *address) {
     return 0;
 }
 
-int slt_getsock(RPCState *state, int fd) {
+int slt_getsock(RPCState *state, int fd) noexcept {
     Slot *s = checked(state, fd);
     return s ? s->sock : -1;
 }
 
-void *slt_alloc(RPCState *state, int fd, int structureType, int fields) {
+void *slt_alloc(RPCState *state, int fd, int structureType, int fields) noexcept {
     if (!checked(state, fd)) return nullptr;
     size_t size = 0;
     switch (structureType) {
@@ -544,7 +544,7 @@ void *slt_alloc(RPCState *state, int fd, int structureType, int fields) {
     return record;
 }
 
-int slt_free(RPCState *state, void *record, int structureType) {
+int slt_free(RPCState *state, void *record, int structureType) noexcept {
     if (!record) return 0;
     switch (structureType) {
     case T_BIND:
@@ -565,25 +565,25 @@ int slt_free(RPCState *state, void *record, int structureType) {
     return 0;
 }
 
-int *slt_errno(RPCState *state) { return terrno_of(state); }
+int *slt_errno(RPCState *state) noexcept { return terrno_of(state); }
 
-int slt_nerr(RPCState *state) { return kErrorCount; }
+int slt_nerr(RPCState *state) noexcept { return kErrorCount; }
 
-const char *const *slt_errlist(RPCState *state) { return kErrorTexts; }
+const char *const *slt_errlist(RPCState *state) noexcept { return kErrorTexts; }
 
-int slt_stat(RPCState *state, int fd, void *status) {
+int slt_stat(RPCState *state, int fd, void *status) noexcept {
     if (!checked(state, fd)) return -1;
     return -1;  // no status layout exists for these devices
 }
 
-int slt_rcvdis(RPCState *state, int fd, void *discon) { return 0; }
-int slt_rcvrel(RPCState *state, int fd) { return 0; }
-int slt_rcvuderr(RPCState *state, int fd, void *uderr) { return 0; }
-int slt_snddis(RPCState *state, int fd, const struct t_call *call) { return 0; }
-int slt_sndrel(RPCState *state, int fd) { return 0; }
-int slt_optmgmt(RPCState *state, int fd, const void *request, void *result) { return 0; }
+int slt_rcvdis(RPCState *state, int fd, void *discon) noexcept { return 0; }
+int slt_rcvrel(RPCState *state, int fd) noexcept { return 0; }
+int slt_rcvuderr(RPCState *state, int fd, void *uderr) noexcept { return 0; }
+int slt_snddis(RPCState *state, int fd, const struct t_call *call) noexcept { return 0; }
+int slt_sndrel(RPCState *state, int fd) noexcept { return 0; }
+int slt_optmgmt(RPCState *state, int fd, const void *request, void *result) noexcept { return 0; }
 
-int slt_checklisten(RPCState *state, int fd) {
+int slt_checklisten(RPCState *state, int fd) noexcept {
     Slot *s = slot_of(state, fd);
     if (!s) return -1;
     if (s->info.servtype == T_COTS && !s->active && !s->listening && s->sock >= 0) {
@@ -593,7 +593,7 @@ int slt_checklisten(RPCState *state, int fd) {
     return 0;
 }
 
-int fix_buf_size(int size) {
+int fix_buf_size(int size) noexcept {
     if (size < 100) return 4000;
     if (size > INT_MAX - 3) return INT_MAX & ~3;
     return (size + 3) & ~3;

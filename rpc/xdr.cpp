@@ -128,13 +128,13 @@ using namespace tq;
 
 extern "C" {
 
-TQ_API int tq_xdr_void(XDR *, void *) { return 1; }
+TQ_API int tq_xdr_void(XDR *, void *) noexcept { return 1; }
 
-TQ_API int tq_xdr_int(XDR *xdrs, int *value) { return code_int32(xdrs, value); }
-TQ_API int tq_xdr_u_int(XDR *xdrs, unsigned int *value) { return code_int32(xdrs, value); }
-TQ_API int tq_xdr_enum(XDR *xdrs, int *value) { return code_int32(xdrs, value); }
+TQ_API int tq_xdr_int(XDR *xdrs, int *value) noexcept { return code_int32(xdrs, value); }
+TQ_API int tq_xdr_u_int(XDR *xdrs, unsigned int *value) noexcept { return code_int32(xdrs, value); }
+TQ_API int tq_xdr_enum(XDR *xdrs, int *value) noexcept { return code_int32(xdrs, value); }
 
-TQ_API int tq_xdr_long(XDR *xdrs, long *value) {
+TQ_API int tq_xdr_long(XDR *xdrs, long *value) noexcept {
     if (xdrs == nullptr || value == nullptr) return 0;
     uint32_t unit;
     switch (xdrs->mode) {
@@ -148,7 +148,7 @@ TQ_API int tq_xdr_long(XDR *xdrs, long *value) {
     }
 }
 
-TQ_API int tq_xdr_u_long(XDR *xdrs, unsigned long *value) {
+TQ_API int tq_xdr_u_long(XDR *xdrs, unsigned long *value) noexcept {
     if (xdrs == nullptr || value == nullptr) return 0;
     uint32_t unit;
     switch (xdrs->mode) {
@@ -162,18 +162,18 @@ TQ_API int tq_xdr_u_long(XDR *xdrs, unsigned long *value) {
     }
 }
 
-TQ_API int tq_xdr_short(XDR *xdrs, short *value) { return code_narrow<short, int32_t>(xdrs, value); }
-TQ_API int tq_xdr_u_short(XDR *xdrs, unsigned short *value) {
+TQ_API int tq_xdr_short(XDR *xdrs, short *value) noexcept { return code_narrow<short, int32_t>(xdrs, value); }
+TQ_API int tq_xdr_u_short(XDR *xdrs, unsigned short *value) noexcept {
     return code_narrow<unsigned short, uint32_t>(xdrs, value);
 }
-TQ_API int tq_xdr_char(XDR *xdrs, char *value) {
+TQ_API int tq_xdr_char(XDR *xdrs, char *value) noexcept {
     return code_narrow<char, int32_t>(xdrs, value);
 }
-TQ_API int tq_xdr_u_char(XDR *xdrs, unsigned char *value) {
+TQ_API int tq_xdr_u_char(XDR *xdrs, unsigned char *value) noexcept {
     return code_narrow<unsigned char, uint32_t>(xdrs, value);
 }
 
-TQ_API int tq_xdr_bool(XDR *xdrs, int *value) {
+TQ_API int tq_xdr_bool(XDR *xdrs, int *value) noexcept {
     if (xdrs == nullptr || value == nullptr) return 0;
     uint32_t unit;
     switch (xdrs->mode) {
@@ -187,14 +187,14 @@ TQ_API int tq_xdr_bool(XDR *xdrs, int *value) {
     }
 }
 
-TQ_API int xdr_hyper(XDR *xdrs, int64_t *value) { return code_hyper(xdrs, value); }
-TQ_API int xdr_u_hyper(XDR *xdrs, uint64_t *value) { return code_hyper(xdrs, value); }
-TQ_API int xdr_longlong_t(XDR *xdrs, long long *value) { return code_hyper(xdrs, value); }
-TQ_API int xdr_u_longlong_t(XDR *xdrs, unsigned long long *value) {
+TQ_API int xdr_hyper(XDR *xdrs, int64_t *value) noexcept { return code_hyper(xdrs, value); }
+TQ_API int xdr_u_hyper(XDR *xdrs, uint64_t *value) noexcept { return code_hyper(xdrs, value); }
+TQ_API int xdr_longlong_t(XDR *xdrs, long long *value) noexcept { return code_hyper(xdrs, value); }
+TQ_API int xdr_u_longlong_t(XDR *xdrs, unsigned long long *value) noexcept {
     return code_hyper(xdrs, value);
 }
 
-TQ_API int tq_xdr_opaque(XDR *xdrs, char *data, unsigned int count) {
+TQ_API int tq_xdr_opaque(XDR *xdrs, char *data, unsigned int count) noexcept {
     if (xdrs == nullptr) return 0;
     switch (xdrs->mode) {
     case XDR_ENCODE:
@@ -208,7 +208,7 @@ TQ_API int tq_xdr_opaque(XDR *xdrs, char *data, unsigned int count) {
     }
 }
 
-TQ_API int tq_xdr_bytes(XDR *xdrs, char **data, unsigned int *count, unsigned int maximum) {
+TQ_API int tq_xdr_bytes(XDR *xdrs, char **data, unsigned int *count, unsigned int maximum) noexcept {
     if (xdrs == nullptr || data == nullptr || count == nullptr) return 0;
     if (!code_unit(xdrs, count)) return 0;
     uint32_t n = *count;
@@ -240,12 +240,12 @@ TQ_API int tq_xdr_bytes(XDR *xdrs, char **data, unsigned int *count, unsigned in
     }
 }
 
-TQ_API int xdr_netobj(XDR *xdrs, struct netobj *object) {
+TQ_API int xdr_netobj(XDR *xdrs, struct netobj *object) noexcept {
     if (object == nullptr) return 0;
     return tq_xdr_bytes(xdrs, &object->n_bytes, &object->n_len, 1024);
 }
 
-TQ_API int tq_xdr_string(XDR *xdrs, char **text, unsigned int maximum) {
+TQ_API int tq_xdr_string(XDR *xdrs, char **text, unsigned int maximum) noexcept {
     if (xdrs == nullptr || text == nullptr) return 0;
     char *s = *text;
     uint32_t size = 0;
@@ -299,7 +299,7 @@ TQ_API int tq_xdr_string(XDR *xdrs, char **text, unsigned int maximum) {
     }
 }
 
-TQ_API int xdr_wrapstring(XDR *xdrs, char **text) {
+TQ_API int xdr_wrapstring(XDR *xdrs, char **text) noexcept {
     return tq_xdr_string(xdrs, text, UINT_MAX) ? 1 : 0;
 }
 

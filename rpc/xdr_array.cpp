@@ -130,7 +130,7 @@ using namespace tq;
 extern "C" {
 
 TQ_API int tq_xdr_array(XDR *xdrs, char **elements, unsigned int *count, unsigned int maximum,
-                        unsigned int elementSize, xdrproc_t elementCodec) {
+                        unsigned int elementSize, xdrproc_t elementCodec) noexcept {
     if (xdrs == nullptr || elements == nullptr || count == nullptr || elementCodec == nullptr ||
         elementSize == 0)
         return 0;
@@ -173,7 +173,7 @@ TQ_API int tq_xdr_array(XDR *xdrs, char **elements, unsigned int *count, unsigne
 }
 
 TQ_API int tq_xdr_vector(XDR *xdrs, char *elements, unsigned int count, unsigned int elementSize,
-                         xdrproc_t elementCodec) {
+                         xdrproc_t elementCodec) noexcept {
     if (xdrs == nullptr || elementCodec == nullptr) return 0;
     if (xdrs->mode > XDR_FREE) return 0;
     if (count == 0) return 1;

@@ -10,7 +10,7 @@ using namespace tq;
 
 extern "C" {
 
-TQ_API int tq_xdr_float(XDR *xdrs, float *value) {
+TQ_API int tq_xdr_float(XDR *xdrs, float *value) noexcept {
     if (xdrs == nullptr || value == nullptr) return 0;
     uint32_t bits;
     switch (xdrs->mode) {
@@ -27,7 +27,7 @@ TQ_API int tq_xdr_float(XDR *xdrs, float *value) {
 }
 
 // Two units, the one holding sign, exponent and top of the mantissa first.
-TQ_API int tq_xdr_double(XDR *xdrs, double *value) {
+TQ_API int tq_xdr_double(XDR *xdrs, double *value) noexcept {
     if (xdrs == nullptr || value == nullptr) return 0;
     uint64_t bits;
     uint32_t hi, lo;
@@ -46,7 +46,7 @@ TQ_API int tq_xdr_double(XDR *xdrs, double *value) {
     }
 }
 
-TQ_API int xdr_quadruple(XDR *xdrs, long double *value) {
+TQ_API int xdr_quadruple(XDR *xdrs, long double *value) noexcept {
     if (xdrs == nullptr) return 0;
     return xdrs->mode == XDR_FREE ? 1 : 0;
 }

@@ -134,7 +134,7 @@ long long xdr_bytes_available(XDR *xdrs) {
 extern "C" {
 
 TQ_API void slxdrmem_create(RPCState *state, XDR *xdrs, char *buffer, unsigned int size,
-                            unsigned int mode) {
+                            unsigned int mode) noexcept {
     if (xdrs == nullptr) return;
     xdrs->mode = mode;
     xdrs->ops = &tq::xdrmem_ops;
@@ -154,7 +154,7 @@ void tq_xdr_log_oom(XDR *xdrs, const char *what) noexcept { tq::xdr_log_oom(xdrs
 
 void tq_copy_long(char *dst, const char *src, size_t n) noexcept { std::memcpy(dst, src, n); }
 
-TQ_API int slxdr_free(RPCState *state, xdrproc_t codec, void *object) {
+TQ_API int slxdr_free(RPCState *state, xdrproc_t codec, void *object) noexcept {
     if (codec == nullptr) return 0;
     XDR xdrs;
     slxdrmem_create(state, &xdrs, nullptr, 0, XDR_FREE);

@@ -274,7 +274,7 @@ using namespace tq;
 extern "C" {
 
 int slxdrrec_create(RPCState *state, XDR *xdrs, unsigned int sendSize, unsigned int recvSize,
-                    void *handle, TqRecReadFn readFn, TqRecWriteFn writeFn) {
+                    void *handle, TqRecReadFn readFn, TqRecWriteFn writeFn) noexcept {
     if (xdrs == nullptr) return 0;
     xdrs->ops = nullptr;
     if (readFn == nullptr || writeFn == nullptr) return 0;
@@ -320,14 +320,14 @@ int slxdrrec_create(RPCState *state, XDR *xdrs, unsigned int sendSize, unsigned 
     return 1;
 }
 
-int slxdrrec_set_max_record(XDR *xdrs, uint32_t maxRecord) {
+int slxdrrec_set_max_record(XDR *xdrs, uint32_t maxRecord) noexcept {
     RecStream *r = rec_of(xdrs);
     if (r == nullptr) return 0;
     r->maxRecord = maxRecord ? maxRecord : TQ_XDRREC_DEFAULT_MAX_RECORD;
     return 1;
 }
 
-int xdrrec_endofrecord(XDR *xdrs, int sendNow) {
+int xdrrec_endofrecord(XDR *xdrs, int sendNow) noexcept {
     RecStream *r = rec_of(xdrs);
     if (r == nullptr) return 0;
     if (sendNow || r->fragSent || r->outBoundary - r->outFinger <= 4) {
@@ -341,7 +341,7 @@ int xdrrec_endofrecord(XDR *xdrs, int sendNow) {
     return 1;
 }
 
-int xdrrec_skiprecord(XDR *xdrs) {
+int xdrrec_skiprecord(XDR *xdrs) noexcept {
     RecStream *r = rec_of(xdrs);
     if (r == nullptr) return 0;
     if (!skip_record_rest(r)) return 0;
@@ -350,14 +350,14 @@ int xdrrec_skiprecord(XDR *xdrs) {
     return 1;
 }
 
-int xdrrec_eof(XDR *xdrs) {
+int xdrrec_eof(XDR *xdrs) noexcept {
     RecStream *r = rec_of(xdrs);
     if (r == nullptr) return 1;
     if (!skip_record_rest(r)) return 1;
     return r->inFinger == r->inBoundary;
 }
 
-int xdrrec_readbytes(XDR *xdrs, char *destination, unsigned int count) {
+int xdrrec_readbytes(XDR *xdrs, char *destination, unsigned int count) noexcept {
     RecStream *r = rec_of(xdrs);
     if (r == nullptr || (destination == nullptr && count != 0)) return -1;
     // The count read is returned as an int.

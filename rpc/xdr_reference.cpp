@@ -9,7 +9,7 @@ __attribute__((tls_model("initial-exec"))) thread_local unsigned tq::DecodeNesti
 
 extern "C" {
 
-TQ_API int xdr_reference(XDR *xdrs, char **object, unsigned int objectSize, xdrproc_t codec) {
+TQ_API int xdr_reference(XDR *xdrs, char **object, unsigned int objectSize, xdrproc_t codec) noexcept {
     if (xdrs == nullptr || object == nullptr || codec == nullptr) return 0;
     if (xdrs->mode > XDR_FREE) return 0;
     char *loc = *object;
@@ -39,7 +39,7 @@ TQ_API int xdr_reference(XDR *xdrs, char **object, unsigned int objectSize, xdrp
     return stat;
 }
 
-TQ_API int tq_xdr_pointer(XDR *xdrs, char **object, unsigned int objectSize, xdrproc_t codec) {
+TQ_API int tq_xdr_pointer(XDR *xdrs, char **object, unsigned int objectSize, xdrproc_t codec) noexcept {
     if (xdrs == nullptr || object == nullptr || codec == nullptr) return 0;
     int present = *object != nullptr;
     if (!tq_xdr_bool(xdrs, &present)) return 0;
@@ -51,7 +51,7 @@ TQ_API int tq_xdr_pointer(XDR *xdrs, char **object, unsigned int objectSize, xdr
 }
 
 TQ_API int xdr_union(XDR *xdrs, int *discriminant, char *storage, const struct xdr_discrim *arms,
-                     xdrproc_t defaultCodec) {
+                     xdrproc_t defaultCodec) noexcept {
     if (xdrs == nullptr || discriminant == nullptr) return 0;
     if (!tq_xdr_enum(xdrs, discriminant)) return 0;
     int d = *discriminant;

@@ -32,13 +32,14 @@ struct State {
     FreeFn next_free;
     bool resolving;
     long fail_in;            // allocations left before one fails; -1: none fails
+    bool fail_all;           // every allocation fails
     bool recording;
     size_t sizes[64];        // sizes asked for while recording
     unsigned recorded;
     alignas(16) char arena[1 << 16];
     size_t arena_used;
 };
-inline State state{nullptr, nullptr, nullptr, nullptr, false, -1, false, {}, 0, {}, 0};
+inline State state{nullptr, nullptr, nullptr, nullptr, false, -1, false, false, {}, 0, {}, 0};
 
 TQ_PROBE_UNINSTRUMENTED inline bool in_arena(const void *p) {
     return p >= state.arena && p < state.arena + sizeof state.arena;
@@ -72,6 +73,7 @@ TQ_PROBE_UNINSTRUMENTED inline bool ready() {
 TQ_PROBE_UNINSTRUMENTED inline bool refuse(size_t size) {
     if (state.recording && state.recorded < sizeof state.sizes / sizeof state.sizes[0])
         state.sizes[state.recorded++] = size;
+    if (state.fail_all) return true;
     if (state.fail_in < 0) return false;
     if (state.fail_in == 0) {
         state.fail_in = -1;
@@ -90,6 +92,15 @@ public:
     FailAfter &operator=(const FailAfter &) = delete;
     // Whether the failure has happened.
     bool fired() const { return state.fail_in == -1; }
+};
+
+// Makes every allocation fail while it lives.
+class FailAll {
+public:
+    FailAll() { state.fail_all = true; }
+    ~FailAll() { state.fail_all = false; }
+    FailAll(const FailAll &) = delete;
+    FailAll &operator=(const FailAll &) = delete;
 };
 
 // Records the sizes of the allocations made while it lives.

@@ -576,6 +576,31 @@ TEST(ConvertProcess, FullWidthNumbers) {
     EXPECT_EQ(ConvertMBNumberToSBNumber(nullptr, dst), dst);
 }
 
+// A text that ends inside a character is copied as it is, into no more than
+// strlen + 1 bytes: a guard byte after them stays.
+TEST(ConvertProcess, NumbersOfATextCutInsideACharacter) {
+    const struct {
+        int id;
+        const char *text;
+    } cases[] = {
+        {5, "\x82\x50\xee"},               // Shift_JIS: a full-width 1, then a lone lead byte
+        {4, "\xa3\xb1\xb0"},               // EUC-JP
+        {4, "\xa3\xb1\x8f\xb0"},          // EUC-JP: three-byte form cut after two
+        {10, "\x8e\xa2\xa1"},              // EUC-TW: four-byte form cut after three
+        {9, "\xa2\xb0\xa4"},               // Big5
+        {65, "\xef\xbc\x91\xe4\xb8"},    // UTF-8: １ then two bytes of three
+    };
+    for (const auto &c : cases) {
+        InitMbutilExt(c.id);
+        const size_t n = std::strlen(c.text);
+        std::vector<char> dst(n + 2, '#');
+        ConvertMBNumberToSBNumber(c.text, dst.data());
+        EXPECT_EQ(dst[n + 1], '#') << c.id;
+        EXPECT_LE(std::strlen(dst.data()), n) << c.id;
+    }
+    InitMbutilExt(65);
+}
+
 TEST(ConvertProcess, UnixAndWindowsCoding) {
     char dst[16];
     InitMbutilExt(4);

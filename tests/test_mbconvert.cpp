@@ -142,6 +142,64 @@ TEST_F(MbConvert, ConvertFileToNative) {
     EXPECT_EQ(mbconvertfile2native_ex(src.c_str(), nullptr, 4, 0), 0);
 }
 
+// Stateful sources keep their shift state across the 8192-byte pieces the
+// file is read in: escape and shift sequences, and double-byte characters,
+// are placed across the piece boundaries, and the file must convert as
+// iconv converts the whole of it.
+TEST_F(MbConvert, ConvertFileKeepsTheShiftStateAcrossPieces) {
+    constexpr size_t kPiece = 8192;
+    struct Case {
+        const char *iconvName;
+        int id;
+        const char *sample; // UTF-8, converted by iconv into the source form
+    };
+    const Case cases[] = {
+        {"ISO-2022-JP", 3, "日本語の文章を変換する"},
+        {"ISO-2022-KR", 42, "한국어 문장을 변환합니다"},
+        {"ISO-2022-CN", 41, "中文字符转换测试"},
+    };
+    struct Native {
+        int id;
+        const char *iconvName;
+        bool jisOnly; // the library's own JIS converter is used
+    };
+    const Native natives[] = {{65, "UTF-8", false}, {4, "EUC-JP", true}, {5, "SHIFT_JIS", true}};
+    for (const Native &native : natives) {
+        InitMbutilExt(native.id);
+        for (const Case &c : cases) {
+            if (native.jisOnly && c.id != 3) continue;
+            // A double-byte run begins one to eight bytes before the first
+            // boundary (its escape or shift sequence straddles it for some
+            // leads), and a long run crosses the second boundary at either
+            // byte of a pair.
+            for (size_t before = 1; before <= 8; ++before) {
+                SCOPED_TRACE(std::string(c.iconvName) + " into " + native.iconvName + ", run opens " +
+                             std::to_string(before) + " bytes before the boundary");
+                const std::string head = iconv_or_fail(c.iconvName, "UTF-8", "x");
+                // The single-byte part ends `before` bytes ahead of the
+                // boundary, where the run's shift sequence begins.
+                const size_t headLength = head.size() - 1; // header bytes ahead of the text, if any
+                std::string text(kPiece - before - headLength, 'a');
+                std::string run;
+                while (run.size() < 2 * kPiece) run += c.sample;
+                text += run + " tail\n";
+                const std::string source = iconv_or_fail(c.iconvName, "UTF-8", text);
+                ASSERT_GT(source.size(), 2 * kPiece);
+                const std::string src = path("stateful.txt"), dst = path("native.txt");
+                write_file(src, source);
+                ASSERT_EQ(mbconvertfile2native_ex(src.c_str(), dst.c_str(), c.id, 0), 1);
+                const std::string got = read_file(dst);
+                const std::string want = iconv_or_fail(native.iconvName, c.iconvName, source);
+                size_t at = 0;
+                while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+                EXPECT_EQ(got.size(), want.size());
+                EXPECT_EQ(at, want.size()) << "first difference at byte " << at;
+            }
+        }
+    }
+    InitMbutilExt(65);
+}
+
 TEST_F(MbConvert, NativeString) {
     InitMbutilExt(65);
     std::vector<char> out(3 * std::strlen(kText) + 1);

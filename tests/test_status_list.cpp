@@ -242,6 +242,55 @@ TEST(ReplaceMsgInList, FirstEntryWithTheNumberGetsNumberTypeAndText) {
     FreeTQStatusList(&list, 0);
 }
 
+struct ReplaceCase {
+    const char *name;
+    std::vector<Entry> before;
+    int oldNum, newNum;
+    unsigned newType;
+    std::vector<Entry> after;
+};
+
+// A type change moves the entry where an addition of its new type would go
+// (ahead of the others of that type); the rest keep their order.
+TEST(ReplaceMsgInList, ATypeChangeKeepsTheListGravestFirst) {
+    const ReplaceCase cases[] = {
+        {"note becomes an error", {{2, 1}, {1, 2}, {0, 3}, {0, 4}}, 4, 40, 2, {{2, 40}, {2, 1}, {1, 2}, {0, 3}}},
+        {"error becomes a note", {{3, 1}, {2, 2}, {1, 3}, {0, 4}}, 1, 10, 0, {{2, 2}, {1, 3}, {0, 10}, {0, 4}}},
+        {"middle to the top", {{2, 1}, {1, 2}, {0, 3}}, 2, 20, 4, {{4, 20}, {2, 1}, {0, 3}}},
+        {"same type stays", {{1, 1}, {1, 2}, {1, 3}}, 3, 30, 1, {{1, 1}, {1, 2}, {1, 30}}},
+        {"only entry", {{0, 1}}, 1, 10, 3, {{3, 10}}},
+        {"warning among warnings", {{2, 1}, {1, 2}, {1, 3}, {0, 4}}, 1, 10, 1, {{1, 10}, {1, 2}, {1, 3}, {0, 4}}},
+    };
+    for (const ReplaceCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        TQStatusList list = make_list(c.before);
+        for (unsigned i = 0; i < list.count; ++i)
+            list.items[i].appendedText = strdup(("of " + std::to_string(list.items[i].messageNum)).c_str());
+        EXPECT_EQ(TQReplaceMsgInList(c.oldNum, c.newNum, c.newType, 77, nullptr, &list), c.newType);
+        EXPECT_EQ(entries_of(list), c.after);
+        for (unsigned i = 0; i < list.count; ++i) {
+            // Texts travel with their entry.
+            const int num = list.items[i].messageNum;
+            EXPECT_STREQ(list.items[i].messageText, (num == c.newNum ? text_of(num) : "text " + std::to_string(num)).c_str());
+            const int origin = num == c.newNum ? c.oldNum : num;
+            EXPECT_STREQ(list.items[i].appendedText, ("of " + std::to_string(origin)).c_str());
+        }
+        FreeTQStatusList(&list, 0);
+    }
+}
+
+// After a replacement the first entry is the gravest, which is what a merge
+// and a caller reading "the result" go by.
+TEST(ReplaceMsgInList, MergeAfterATypeChange) {
+    TQStatusList caller = make_list({{1, 1}, {0, 2}});
+    TQStatusList reply = make_list({{1, 3}, {0, 4}});
+    TQReplaceMsgInList(4, 400, 2, 0, nullptr, &reply);
+    ASSERT_EQ(reply.items[0].messageType, 2u);
+    MergeTQStatusLists(&reply, &caller, &caller);
+    EXPECT_EQ(entries_of(caller), (std::vector<Entry>{{2, 400}, {1, 1}, {1, 3}, {0, 2}}));
+    FreeTQStatusList(&caller, 0);
+}
+
 // ---- Merging -----------------------------------------------------------------
 
 enum class Into { First, Second, Other };

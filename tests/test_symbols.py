@@ -6,6 +6,9 @@
   relocation names a function that the library itself defines, so a host
   that loaded another library with the same names (libtirpc exports
   xdr_union, xdr_hyper, rpc_control, ...) cannot divert them.
+- Every export is defined in the one version node TQ_1, so references
+  that another library recorded against its own version of a name never
+  bind to ours.
 """
 
 import glob
@@ -19,6 +22,7 @@ LIB = sys.argv.pop(1) if len(sys.argv) > 1 else os.environ.get("TQ_LIB", "")
 SYSTEM_LIBS = ["libc.so.6", "libm.so.6", "libstdc++.so.6", "libgcc_s.so.1",
                "libssl.so.3", "libcrypto.so.3", "libz.so.1"]
 ICU_GLOB = "libicu*.so.72"
+VERSION_NODE = "TQ_1"
 
 
 def dynsyms(path, defined=True):
@@ -70,6 +74,22 @@ class Symbols(unittest.TestCase):
         # C++ names of the implementation stay inside.
         mangled = sorted(n for n in self.ours if n.startswith("_Z"))
         self.assertEqual(mangled, [])
+
+    def test_every_export_carries_the_version_node(self):
+        unversioned = []
+        for full, kind in dynsyms(LIB).items():
+            if kind == "A":
+                continue          # the version node's own definition
+            name, _, version = full.partition("@@")
+            if version != VERSION_NODE:
+                unversioned.append(full)
+        self.assertEqual(sorted(unversioned), [])
+        out = subprocess.run(["readelf", "-VW", LIB], capture_output=True, text=True, check=True).stdout
+        defined = out.split("Version definition section", 1)[1].split("Version needs section", 1)[0]
+        # The base entry names the file itself; the others are the nodes.
+        nodes = {line.split("Name:")[1].split()[0] for line in defined.splitlines()
+                 if "Name:" in line and "Flags: BASE" not in line}
+        self.assertEqual(nodes, {VERSION_NODE})
 
     def test_internal_calls_bind_locally(self):
         out = subprocess.run(["readelf", "-rW", LIB], capture_output=True, text=True, check=True).stdout

@@ -730,7 +730,7 @@ class Language(unittest.TestCase):
         stem, _, decls = m.files[0]
         header = emit_header(m, stem, decls)
         self.assertIn("typedef TqObject17 TqObject;", header)
-        self.assertIn("int xdr_TqObject17(XDR *xdrs, TqObject17 *objp);", header)
+        self.assertIn("int xdr_TqObject17(XDR *xdrs, TqObject17 *objp) TQ_NOEXCEPT;", header)
         self.assertNotIn("xdr_TqObject(", header)
         when = header[header.index("typedef struct TqWhen {"):]
         self.assertIn("    } u;", when[:when.index("} TqWhen;")])

@@ -66,17 +66,17 @@ struct AUTH {
 #define AUTH_DESTROY(auth) ((*((auth)->ah_ops->ah_destroy))(auth))
 
 /* The flavour, then the body as counted bytes of at most MAX_AUTH_BYTES. */
-TQ_API int xdr_opaque_auth(XDR *xdrs, struct opaque_auth *auth);
+TQ_API int xdr_opaque_auth(XDR *xdrs, struct opaque_auth *auth) TQ_NOEXCEPT;
 /* 8 opaque bytes. */
-TQ_API int xdr_des_block(XDR *xdrs, des_block *block);
+TQ_API int xdr_des_block(XDR *xdrs, des_block *block) TQ_NOEXCEPT;
 
 /* The state's AUTH_NONE handle, made on first use; later calls return the
  * same handle. The state owns it (slrpc_quit releases it; its destroy
  * operation does nothing). Null for a null state or when memory runs out. */
-TQ_API AUTH *slauthnone_create(RPCState *state);
+TQ_API AUTH *slauthnone_create(RPCState *state) TQ_NOEXCEPT;
 
 /* The shared constant null authenticator (flavour 0, no body, length 0). */
-TQ_API const struct opaque_auth *_null_auth_func(RPCState *state);
+TQ_API const struct opaque_auth *_null_auth_func(RPCState *state) TQ_NOEXCEPT;
 
 TQ_END_DECLS
 

@@ -152,7 +152,7 @@ struct CLIENT {
  * slrpc_createerr(state). */
 TQ_API CLIENT *slclnt_dg_create(RPCState *state, int fd, const struct netbuf *svcaddr,
                                 uint32_t program, uint32_t version, unsigned int sendSize,
-                                unsigned int recvSize);
+                                unsigned int recvSize) TQ_NOEXCEPT;
 
 /* A connection client on the TLI descriptor fd (service type T_COTS or
  * T_COTS_ORD). An unconnected descriptor is connected to svcaddr here.
@@ -162,15 +162,15 @@ TQ_API CLIENT *slclnt_dg_create(RPCState *state, int fd, const struct netbuf *sv
  * Returns null on failure, the reason in slrpc_createerr(state). */
 TQ_API CLIENT *slclnt_vc_create(RPCState *state, int fd, const struct netbuf *svcaddr,
                                 uint32_t program, uint32_t version, unsigned int sendSize,
-                                unsigned int recvSize);
+                                unsigned int recvSize) TQ_NOEXCEPT;
 
 /* Message size for a requested size and a transport data-unit size: tsdu
  * T_INVALID (or below) gives 0; requested 0 gives 8192 when tsdu is
  * T_INFINITE or 0, else tsdu; otherwise requested, capped at a positive
  * tsdu. */
-TQ_API unsigned int __rpc_get_t_size(unsigned int requested, int64_t tsdu);
+TQ_API unsigned int __rpc_get_t_size(unsigned int requested, int64_t tsdu) TQ_NOEXCEPT;
 /* Address size: non-negative unchanged, -1 gives 1024, below -1 gives 0. */
-TQ_API unsigned int __rpc_get_a_size(int64_t size);
+TQ_API unsigned int __rpc_get_a_size(int64_t size) TQ_NOEXCEPT;
 
 TQ_END_DECLS
 

@@ -18,19 +18,19 @@ TQ_BEGIN_DECLS
 
 /* A counted text of at most maximum characters (~0u: no bound). Encoding a
  * null text sends an empty one; the caller's pointer stays null. */
-TQ_API int Tq_xdr_string(XDR *xdrs, char **text, unsigned int maximum);
+TQ_API int Tq_xdr_string(XDR *xdrs, char **text, unsigned int maximum) TQ_NOEXCEPT;
 /* size fixed bytes. */
-TQ_API int Tq_xdr_opaque(XDR *xdrs, char *data, unsigned int size);
+TQ_API int Tq_xdr_opaque(XDR *xdrs, char *data, unsigned int size) TQ_NOEXCEPT;
 /* Counted bytes of at most maximum; note the pointer comes before the
  * length here, while structures hold the length first. */
 TQ_API int Tq_xdr_bytes(XDR *xdrs, char **data, unsigned int *length,
-                        unsigned int maximum);
+                        unsigned int maximum) TQ_NOEXCEPT;
 /* Start and end of a byte payload that may carry binary data; both succeed
  * in every mode. */
-TQ_API int xdr_TqsGuardOpaqueOn(XDR *xdrs, void *unused);
-TQ_API int xdr_TqsGuardOpaqueOff(XDR *xdrs, void *unused);
+TQ_API int xdr_TqsGuardOpaqueOn(XDR *xdrs, void *unused) TQ_NOEXCEPT;
+TQ_API int xdr_TqsGuardOpaqueOff(XDR *xdrs, void *unused) TQ_NOEXCEPT;
 /* The protocol version the codecs assume: 12. */
-TQ_API int Tq_xdr_api_protocol_vers(void);
+TQ_API int Tq_xdr_api_protocol_vers(void) TQ_NOEXCEPT;
 
 TQ_END_DECLS
 

@@ -8,12 +8,17 @@
 #define TQ_API
 #endif
 
+/* Every function of the interface is declared TQ_NOEXCEPT: no exception
+ * ever leaves it, and C++ callers (and the library's own definitions) see
+ * it as noexcept. */
 #ifdef __cplusplus
 #define TQ_BEGIN_DECLS extern "C" {
 #define TQ_END_DECLS }
+#define TQ_NOEXCEPT noexcept
 #else
 #define TQ_BEGIN_DECLS
 #define TQ_END_DECLS
+#define TQ_NOEXCEPT
 #endif
 
 #endif

@@ -48,25 +48,25 @@ struct netconfig {
 #define _RPC_UDP 8              /* "udp" */
 
 /* Names of the table and of the NETPATH variable. */
-TQ_API const char *slNETPATH(void);      /* "NETPATH" */
-TQ_API const char *slNC_INET(void);      /* "inet" */
-TQ_API const char *slNC_TCP(void);       /* "tcp" */
-TQ_API const char *slNC_UDP(void);       /* "udp" */
-TQ_API const char *slNC_LOOPBACK(void);  /* "loopback" */
-TQ_API const char *slNC_DEV_TCP(void);   /* "@tcp" */
-TQ_API const char *slNC_DEV_UDP(void);   /* "@udp" */
+TQ_API const char *slNETPATH(void) TQ_NOEXCEPT;      /* "NETPATH" */
+TQ_API const char *slNC_INET(void) TQ_NOEXCEPT;      /* "inet" */
+TQ_API const char *slNC_TCP(void) TQ_NOEXCEPT;       /* "tcp" */
+TQ_API const char *slNC_UDP(void) TQ_NOEXCEPT;       /* "udp" */
+TQ_API const char *slNC_LOOPBACK(void) TQ_NOEXCEPT;  /* "loopback" */
+TQ_API const char *slNC_DEV_TCP(void) TQ_NOEXCEPT;   /* "@tcp" */
+TQ_API const char *slNC_DEV_UDP(void) TQ_NOEXCEPT;   /* "@udp" */
 
 /* The table walk: a new handle (null when memory runs out), the next entry
  * (null after the last), the release of the handle (0). */
-TQ_API void *slsetnetconfig(RPCState *state);
-TQ_API struct netconfig *slgetnetconfig(RPCState *state, void *handle);
-TQ_API int slendnetconfig(RPCState *state, void *handle);
+TQ_API void *slsetnetconfig(RPCState *state) TQ_NOEXCEPT;
+TQ_API struct netconfig *slgetnetconfig(RPCState *state, void *handle) TQ_NOEXCEPT;
+TQ_API int slendnetconfig(RPCState *state, void *handle) TQ_NOEXCEPT;
 /* The entry with that network id, or null. */
-TQ_API struct netconfig *slgetnetconfigent(RPCState *state, const char *netid);
+TQ_API struct netconfig *slgetnetconfigent(RPCState *state, const char *netid) TQ_NOEXCEPT;
 /* Does nothing: entries are static. */
-TQ_API void slfreenetconfigent(RPCState *state, struct netconfig *entry);
+TQ_API void slfreenetconfigent(RPCState *state, struct netconfig *entry) TQ_NOEXCEPT;
 /* Always -1: there is no configuration file to report on. */
-TQ_API int netconfig_stat(const char *device, void *status);
+TQ_API int netconfig_stat(const char *device, void *status) TQ_NOEXCEPT;
 
 /* The NETPATH walk. With NETPATH set, its value is read as network ids
  * separated by colons (a backslash takes the next character literally);
@@ -76,26 +76,26 @@ TQ_API int netconfig_stat(const char *device, void *status);
  * slgetnetpath: the next entry, or null at the end; an invalid handle sets
  * errno EINVAL and gives null. slendnetpath: releases the handle; 0, or -1
  * with errno EINVAL for an invalid handle. */
-TQ_API void *slsetnetpath(RPCState *state);
-TQ_API struct netconfig *slgetnetpath(RPCState *state, void *handle);
-TQ_API int slendnetpath(RPCState *state, void *handle);
+TQ_API void *slsetnetpath(RPCState *state) TQ_NOEXCEPT;
+TQ_API struct netconfig *slgetnetpath(RPCState *state, void *handle) TQ_NOEXCEPT;
+TQ_API int slendnetpath(RPCState *state, void *handle) TQ_NOEXCEPT;
 
 /* Nettype searches: a search handle for a nettype name (null for an unknown
  * name or when memory runs out), its next fitting entry (null at the end or
  * for a null handle), and its release. */
-TQ_API void *__rpc_setconf(RPCState *state, const char *nettype);
-TQ_API struct netconfig *__rpc_getconf(RPCState *state, void *handle);
-TQ_API void __rpc_endconf(RPCState *state, void *handle);
+TQ_API void *__rpc_setconf(RPCState *state, const char *nettype) TQ_NOEXCEPT;
+TQ_API struct netconfig *__rpc_getconf(RPCState *state, void *handle) TQ_NOEXCEPT;
+TQ_API void __rpc_endconf(RPCState *state, void *handle) TQ_NOEXCEPT;
 /* The "inet" entry for "udp" or "tcp" (network ids cached in the state on
  * first use); null for any other name. */
-TQ_API struct netconfig *__rpc_getconfip(RPCState *state, const char *name);
+TQ_API struct netconfig *__rpc_getconfip(RPCState *state, const char *name) TQ_NOEXCEPT;
 /* The descriptor-table size (rpc_fd_setsize). */
-TQ_API int __rpc_dtbsize(RPCState *state);
+TQ_API int __rpc_dtbsize(RPCState *state) TQ_NOEXCEPT;
 /* Always null: descriptors carry no entry. */
-TQ_API struct netconfig *__rpcgettp(RPCState *state, int fd);
+TQ_API struct netconfig *__rpcgettp(RPCState *state, int fd) TQ_NOEXCEPT;
 /* Calls procedure 0 with no arguments and results, 25 s; a non-null marker
  * (all bits set) on success, null on any failure. */
-TQ_API void *rpc_nullproc(CLIENT *client);
+TQ_API void *rpc_nullproc(CLIENT *client) TQ_NOEXCEPT;
 
 /* --- Network directory ----------------------------------------------------- */
 
@@ -134,27 +134,27 @@ struct nd_addrlist {
  * through out (release with slnetdir_free), or the netdir error, which is
  * also kept in the state. */
 TQ_API int slnetdir_getbyname(RPCState *state, const struct netconfig *entry,
-                              const struct nd_hostserv *hostserv, struct nd_addrlist **out);
+                              const struct nd_hostserv *hostserv, struct nd_addrlist **out) TQ_NOEXCEPT;
 /* Releases a block made here (an address list, or an address from
  * sluaddr2taddr), whatever the kind: each is a single C-allocator block. */
-TQ_API void slnetdir_free(RPCState *state, void *block, int kind);
+TQ_API void slnetdir_free(RPCState *state, void *block, int kind) TQ_NOEXCEPT;
 /* ND_SET_BROADCAST gives 0; any other option sets and returns ND_NOCTRL. */
 TQ_API int slnetdir_options(RPCState *state, const struct netconfig *entry, int option,
-                            int fd, void *argument);
+                            int fd, void *argument) TQ_NOEXCEPT;
 /* Text of the state's last netdir error. */
-TQ_API const char *slnetdir_sperror(RPCState *state);
+TQ_API const char *slnetdir_sperror(RPCState *state) TQ_NOEXCEPT;
 
 /* An IPv4 socket address as a universal address "a.b.c.d.p1.p2" (a new
  * text from the C allocator), or null when the buffer holds fewer than 16
  * bytes. */
 TQ_API char *sltaddr2uaddr(RPCState *state, const struct netconfig *entry,
-                           const struct netbuf *address);
+                           const struct netbuf *address) TQ_NOEXCEPT;
 /* A universal address as a new netbuf (capacity and length 16, one block
  * with its IPv4 socket address; release with slnetdir_free), or null when
  * the text is not exactly six dot-separated numbers. The low eight bits of
  * each number are used. */
 TQ_API struct netbuf *sluaddr2taddr(RPCState *state, const struct netconfig *entry,
-                                    const char *uaddr);
+                                    const char *uaddr) TQ_NOEXCEPT;
 
 TQ_END_DECLS
 

@@ -103,28 +103,28 @@ struct rpc_msg {
 /* Sets direction CALL and RPC version 2, then, in encode mode only, writes
  * xid, direction, RPC version, program and version (the part of a call
  * header a client encodes once). Fails in any other mode. */
-TQ_API int xdr_callhdr(XDR *xdrs, struct rpc_msg *call);
+TQ_API int xdr_callhdr(XDR *xdrs, struct rpc_msg *call) TQ_NOEXCEPT;
 
 /* The full call header. Fails when the direction is not CALL, the RPC
  * version not 2, or a credential or verifier body exceeds MAX_AUTH_BYTES
  * (when decoding, as soon as the offending field was read). Decoding gives a
  * null body a malloc block of its length; free mode releases both bodies. */
-TQ_API int xdr_callmsg(XDR *xdrs, struct rpc_msg *call);
+TQ_API int xdr_callmsg(XDR *xdrs, struct rpc_msg *call) TQ_NOEXCEPT;
 
 /* The arms of a reply body. An accept status other than SUCCESS and
  * PROG_MISMATCH carries nothing more; a reject status other than
  * RPC_MISMATCH and AUTH_ERROR fails. */
-TQ_API int xdr_accepted_reply(XDR *xdrs, struct accepted_reply *reply);
-TQ_API int xdr_rejected_reply(XDR *xdrs, struct rejected_reply *reply);
+TQ_API int xdr_accepted_reply(XDR *xdrs, struct accepted_reply *reply) TQ_NOEXCEPT;
+TQ_API int xdr_rejected_reply(XDR *xdrs, struct rejected_reply *reply) TQ_NOEXCEPT;
 
 /* The full reply header: xid, direction (must be REPLY), reply status and
  * its arm; any other reply status fails. The results of a SUCCESS reply are
  * coded by ar_results.proc into ar_results.where. */
-TQ_API int xdr_replymsg(XDR *xdrs, struct rpc_msg *reply);
+TQ_API int xdr_replymsg(XDR *xdrs, struct rpc_msg *reply) TQ_NOEXCEPT;
 
 /* Fills the client error record from a decoded reply (ONC RPC status 0, 6 to
  * 12 or 16 with its details). Null arguments are ignored. */
-TQ_API void __seterr_reply(struct rpc_msg *reply, struct rpc_err *error);
+TQ_API void __seterr_reply(struct rpc_msg *reply, struct rpc_err *error) TQ_NOEXCEPT;
 
 TQ_END_DECLS
 

@@ -24,18 +24,18 @@ TQ_BEGIN_DECLS
  * effective user id to be 0 (else errno EPERM). Returns 0, or -1 with errno
  * set (EADDRINUSE when every reserved port is taken, EINVAL for a bound
  * descriptor). */
-TQ_API int tq_bindresvport(RPCState *state, int fd, struct sockaddr_in *sin);
+TQ_API int tq_bindresvport(RPCState *state, int fd, struct sockaddr_in *sin) TQ_NOEXCEPT;
 /* The address of the local binder: 127.0.0.1, port 111. Returns 0, or -1
  * for a null argument. */
-TQ_API int get_myaddress(RPCState *state, struct sockaddr_in *address);
+TQ_API int get_myaddress(RPCState *state, struct sockaddr_in *address) TQ_NOEXCEPT;
 /* slrpc_call over "udp". Returns the client status. */
 TQ_API int slcallrpc(RPCState *state, const char *host, uint32_t program, uint32_t version,
                      uint32_t procedure, xdrproc_t inproc, void *in, xdrproc_t outproc,
-                     void *out);
+                     void *out) TQ_NOEXCEPT;
 /* slrpc_reg over "udp". Returns 0 or -1. */
 TQ_API int slregisterrpc(RPCState *state, uint32_t program, uint32_t version,
                          uint32_t procedure, rpc_simple_proc_t proc, xdrproc_t inproc,
-                         xdrproc_t outproc);
+                         xdrproc_t outproc) TQ_NOEXCEPT;
 
 /* Called with the decoded results of each answer and the answering server's
  * address; a non-zero return ends the broadcast. */
@@ -51,7 +51,7 @@ typedef int (*resultproc_t)(void *results, struct sockaddr_in *server);
 TQ_API enum clnt_stat slclnt_broadcast(RPCState *state, uint32_t program, uint32_t version,
                                        uint32_t procedure, xdrproc_t xargs, void *args,
                                        xdrproc_t xresults, void *results,
-                                       resultproc_t eachResult);
+                                       resultproc_t eachResult) TQ_NOEXCEPT;
 
 TQ_END_DECLS
 

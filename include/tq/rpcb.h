@@ -149,30 +149,30 @@ struct rmtcallres {
 
 /* --- Codecs (1 on success, 0 on failure; decoding allocates with malloc) ------ */
 
-TQ_API int xdr_rpcb(XDR *xdrs, struct rpcb *record);
+TQ_API int xdr_rpcb(XDR *xdrs, struct rpcb *record) TQ_NOEXCEPT;
 /* The lists are coded element by element without recursion; decoding never
  * allocates an element the remaining bytes cannot hold. Free mode releases
  * every element and sets the head to null. */
-TQ_API int xdr_rpcblist_ptr(XDR *xdrs, rpcblist_ptr *list);
-TQ_API int xdr_rpcblist(XDR *xdrs, rpcblist **list);
-TQ_API int xdr_rpcb_entry(XDR *xdrs, struct rpcb_entry *entry);
-TQ_API int xdr_rpcb_entry_list_ptr(XDR *xdrs, rpcb_entry_list_ptr *list);
+TQ_API int xdr_rpcblist_ptr(XDR *xdrs, rpcblist_ptr *list) TQ_NOEXCEPT;
+TQ_API int xdr_rpcblist(XDR *xdrs, rpcblist **list) TQ_NOEXCEPT;
+TQ_API int xdr_rpcb_entry(XDR *xdrs, struct rpcb_entry *entry) TQ_NOEXCEPT;
+TQ_API int xdr_rpcb_entry_list_ptr(XDR *xdrs, rpcb_entry_list_ptr *list) TQ_NOEXCEPT;
 /* Encoding needs a stream with positions (the memory stream): a placeholder
  * length is written, the arguments encoded, then the real length put in
  * its place. */
-TQ_API int xdr_rpcb_rmtcallargs(XDR *xdrs, struct rpcb_rmtcallargs *args);
+TQ_API int xdr_rpcb_rmtcallargs(XDR *xdrs, struct rpcb_rmtcallargs *args) TQ_NOEXCEPT;
 /* Fails when the results' length exceeds the bytes that are left. */
-TQ_API int xdr_rpcb_rmtcallres(XDR *xdrs, struct rpcb_rmtcallres *results);
+TQ_API int xdr_rpcb_rmtcallres(XDR *xdrs, struct rpcb_rmtcallres *results) TQ_NOEXCEPT;
 /* Capacity, then counted bytes bounded by it. Decoding into a buffer of the
  * caller's is also bounded by the buffer's capacity; a buffer allocated
  * here gets a capacity equal to the bytes decoded. */
-TQ_API int xdr_netbuf(XDR *xdrs, struct netbuf *address);
+TQ_API int xdr_netbuf(XDR *xdrs, struct netbuf *address) TQ_NOEXCEPT;
 
-TQ_API int tq_xdr_pmap(XDR *xdrs, struct pmap *mapping);
-TQ_API int xdr_pmaplist_ptr(XDR *xdrs, struct pmaplist **list);
-TQ_API int tq_xdr_pmaplist(XDR *xdrs, struct pmaplist **list);
-TQ_API int xdr_rmtcallargs(XDR *xdrs, struct rmtcallargs *args);
-TQ_API int xdr_rmtcallres(XDR *xdrs, struct rmtcallres *results);
+TQ_API int tq_xdr_pmap(XDR *xdrs, struct pmap *mapping) TQ_NOEXCEPT;
+TQ_API int xdr_pmaplist_ptr(XDR *xdrs, struct pmaplist **list) TQ_NOEXCEPT;
+TQ_API int tq_xdr_pmaplist(XDR *xdrs, struct pmaplist **list) TQ_NOEXCEPT;
+TQ_API int xdr_rmtcallargs(XDR *xdrs, struct rmtcallargs *args) TQ_NOEXCEPT;
+TQ_API int xdr_rmtcallres(XDR *xdrs, struct rmtcallres *results) TQ_NOEXCEPT;
 
 /* --- rpcbind clients ---------------------------------------------------------- */
 
@@ -181,11 +181,11 @@ TQ_API int xdr_rmtcallres(XDR *xdrs, struct rmtcallres *results);
  * when the binder answers with a version mismatch. The owner is the state's
  * effective user id. 1 when registered, else 0. */
 TQ_API int slrpcb_set(RPCState *state, uint32_t program, uint32_t version,
-                      const struct netconfig *nconf, const struct netbuf *address);
+                      const struct netconfig *nconf, const struct netbuf *address) TQ_NOEXCEPT;
 /* Unregisters program and version over the entry's transport, or over
  * every transport when nconf is null. 1 when unregistered, else 0. */
 TQ_API int slrpcb_unset(RPCState *state, uint32_t program, uint32_t version,
-                        const struct netconfig *nconf);
+                        const struct netconfig *nconf) TQ_NOEXCEPT;
 /* The address of program and version over the entry's transport on host:
  * portmap GETPORT (inet transports), then GETADDRLIST (connection
  * transports), then GETADDR versions 4 and 3. A new netbuf (release with
@@ -193,15 +193,15 @@ TQ_API int slrpcb_unset(RPCState *state, uint32_t program, uint32_t version,
  * may be reused is handed to the caller through it (else null). */
 TQ_API struct netbuf *__rpcb_findaddr(RPCState *state, uint32_t program, uint32_t version,
                                       const struct netconfig *nconf, const char *host,
-                                      CLIENT **clientOut);
+                                      CLIENT **clientOut) TQ_NOEXCEPT;
 /* As __rpcb_findaddr, copying the address into the caller's netbuf (its
  * maxlen is the capacity). 1 or 0. */
 TQ_API int slrpcb_getaddr(RPCState *state, uint32_t program, uint32_t version,
                           const struct netconfig *nconf, struct netbuf *address,
-                          const char *host);
+                          const char *host) TQ_NOEXCEPT;
 /* Every registration of host's binder (DUMP), or null. */
 TQ_API rpcblist *slrpcb_getmaps(RPCState *state, const struct netconfig *nconf,
-                                const char *host);
+                                const char *host) TQ_NOEXCEPT;
 /* An indirect call through host's binder (CALLIT, versions 4 then 3) with
  * the caller's time-out. With addressOut, the server's address is copied
  * into it (its maxlen is the capacity). Returns the call's status. */
@@ -209,37 +209,37 @@ TQ_API enum clnt_stat slrpcb_rmtcall(RPCState *state, const struct netconfig *nc
                                      const char *host, uint32_t program, uint32_t version,
                                      uint32_t procedure, xdrproc_t xargs, void *args,
                                      xdrproc_t xres, void *results, struct timeval timeout,
-                                     struct netbuf *addressOut);
+                                     struct netbuf *addressOut) TQ_NOEXCEPT;
 /* The binder's time on host (an unsigned count of seconds since 1970), or
  * the local time for a null or empty host. 1 or 0. */
-TQ_API int slrpcb_gettime(RPCState *state, const char *host, time_t *timeOut);
+TQ_API int slrpcb_gettime(RPCState *state, const char *host, time_t *timeOut) TQ_NOEXCEPT;
 /* Address conversions by the local binder: a new text / a new netbuf from
  * the C allocator (release with free / slnetdir_free), or null. */
 TQ_API char *slrpcb_taddr2uaddr(RPCState *state, const struct netconfig *nconf,
-                                const struct netbuf *address);
+                                const struct netbuf *address) TQ_NOEXCEPT;
 TQ_API struct netbuf *slrpcb_uaddr2taddr(RPCState *state, const struct netconfig *nconf,
-                                         const char *uaddr);
+                                         const char *uaddr) TQ_NOEXCEPT;
 /* Releases the state's AUTH_NONE handle, call cache, poll buffers, error
  * text, cached network ids, loopback entry and host name (slrpc_quit calls
  * it). */
-TQ_API void slrpcb_cleanup(RPCState *state);
+TQ_API void slrpcb_cleanup(RPCState *state) TQ_NOEXCEPT;
 
 /* --- portmap clients ------------------------------------------------------------ */
 
 /* Registers program and version at port for protocol 6 (TCP) or 17 (UDP)
  * through slrpcb_set. 1 or 0. */
 TQ_API int slpmap_set(RPCState *state, uint32_t program, uint32_t version, int protocol,
-                      unsigned short port);
+                      unsigned short port) TQ_NOEXCEPT;
 /* Unregisters program and version for UDP and for TCP; 1 when either was. */
-TQ_API int slpmap_unset(RPCState *state, uint32_t program, uint32_t version);
+TQ_API int slpmap_unset(RPCState *state, uint32_t program, uint32_t version) TQ_NOEXCEPT;
 /* The port of program and version for the protocol at the portmapper of
  * address (its port is set to 111 for the exchange and to 0 afterwards),
  * or 0. */
 TQ_API unsigned short slpmap_getport(RPCState *state, struct sockaddr_in *address,
-                                     uint32_t program, uint32_t version, uint32_t protocol);
+                                     uint32_t program, uint32_t version, uint32_t protocol) TQ_NOEXCEPT;
 /* Every mapping of the portmapper at address (port as for slpmap_getport),
  * or null. */
-TQ_API struct pmaplist *slpmap_getmaps(RPCState *state, struct sockaddr_in *address);
+TQ_API struct pmaplist *slpmap_getmaps(RPCState *state, struct sockaddr_in *address) TQ_NOEXCEPT;
 /* An indirect call through the portmapper at address (its port is restored
  * afterwards); the server's port goes to portOut. Returns the call's
  * status. */
@@ -247,7 +247,7 @@ TQ_API enum clnt_stat slpmap_rmtcall(RPCState *state, struct sockaddr_in *addres
                                      uint32_t program, uint32_t version, uint32_t procedure,
                                      xdrproc_t xargs, void *args, xdrproc_t xres,
                                      void *results, struct timeval timeout,
-                                     unsigned long *portOut);
+                                     unsigned long *portOut) TQ_NOEXCEPT;
 
 TQ_END_DECLS
 

@@ -103,7 +103,7 @@ struct RPCGlobals {
 /* Process set-up: creates the two thread-specific keys, reads
  * TQS_LISTEN_QUEUE_LENGTH and prepares the library's mutex. The host calls
  * it once, before other calls; a second call does nothing. */
-TQ_API void TQRPCInit(void);
+TQ_API void TQRPCInit(void) TQ_NOEXCEPT;
 
 /* Returns existing unchanged when it is non-null; null when a hook is
  * missing or memory runs out. hostValues may be null (all zero). */
@@ -111,62 +111,62 @@ TQ_API RPCState *slrpc_init(RPCState *existing, TqAllocHook allocHook,
                             TqFreeHook freeHook, void *hookData,
                             TqPrintHook printHook, void *userData,
                             void *host1, void *host2, void *host3,
-                            void *host4, void *host5);
+                            void *host4, void *host5) TQ_NOEXCEPT;
 /* As slrpc_init, with a TLI table of min(limit, rpc_fd_setsize) slots. */
 TQ_API RPCState *slrpc_init_override(RPCState *existing, int descriptorLimit,
                                      TqAllocHook allocHook, TqFreeHook freeHook,
                                      void *hookData, TqPrintHook printHook,
                                      void *userData, void *host1, void *host2,
-                                     void *host3, void *host4, void *host5);
+                                     void *host3, void *host4, void *host5) TQ_NOEXCEPT;
 /* Closes every TLI descriptor, releases all the state owns and the state
  * block itself (through its release hook); a state bound to the calling
  * thread is unbound first. Null is ignored. Returns 1. */
-TQ_API int slrpc_quit(RPCState *state);
+TQ_API int slrpc_quit(RPCState *state) TQ_NOEXCEPT;
 /* Make sure the calling thread has a state, with hooks over malloc/free.
  * Return 0, or -1 when no state could be made. */
-TQ_API int InitializeRpcAndWinsock(void);
-TQ_API int InitializeRpcAndWinsockOverride(int descriptorLimit);
+TQ_API int InitializeRpcAndWinsock(void) TQ_NOEXCEPT;
+TQ_API int InitializeRpcAndWinsockOverride(int descriptorLimit) TQ_NOEXCEPT;
 
 /* Thread binding. */
-TQ_API RPCState *SetRPCStatePtr(RPCState *state);
-TQ_API RPCState *GetRPCStatePtr(void);
-TQ_API RPCGlobals *SetRPCGlobalsPtr(RPCGlobals *block);
+TQ_API RPCState *SetRPCStatePtr(RPCState *state) TQ_NOEXCEPT;
+TQ_API RPCState *GetRPCStatePtr(void) TQ_NOEXCEPT;
+TQ_API RPCGlobals *SetRPCGlobalsPtr(RPCGlobals *block) TQ_NOEXCEPT;
 /* Made (zero-filled) on first use; null only when that allocation fails. */
-TQ_API RPCGlobals *GetRPCGlobalsPtr(void);
+TQ_API RPCGlobals *GetRPCGlobalsPtr(void) TQ_NOEXCEPT;
 
 /* Identity. A group count above 16 is stored as 16. */
 TQ_API void slrpc_set_user(RPCState *state, int pid, int euid, int egid,
-                           int groupCount, const int *groups);
-TQ_API int slgetpid(RPCState *state);
-TQ_API int slgeteuid(RPCState *state);
-TQ_API int slgetegid(RPCState *state);
+                           int groupCount, const int *groups) TQ_NOEXCEPT;
+TQ_API int slgetpid(RPCState *state) TQ_NOEXCEPT;
+TQ_API int slgeteuid(RPCState *state) TQ_NOEXCEPT;
+TQ_API int slgetegid(RPCState *state) TQ_NOEXCEPT;
 /* Copies min(limit, group count) groups, sign-extended, into out. */
-TQ_API int slgetgroups(RPCState *state, int limit, int64_t *out);
-TQ_API uint64_t *slsvc_fdset(RPCState *state);
-TQ_API struct rpc_createerr *slrpc_createerr(RPCState *state);
+TQ_API int slgetgroups(RPCState *state, int limit, int64_t *out) TQ_NOEXCEPT;
+TQ_API uint64_t *slsvc_fdset(RPCState *state) TQ_NOEXCEPT;
+TQ_API struct rpc_createerr *slrpc_createerr(RPCState *state) TQ_NOEXCEPT;
 
 /* Memory. alloc/free go through the state's hooks; calloc and strdup use the
  * C allocator. */
-TQ_API void *slrpc_mem_alloc(RPCState *state, size_t size);
-TQ_API void slrpc_mem_free(RPCState *state, void *block);
-TQ_API void *slrpc_mem_calloc(RPCState *state, size_t count, size_t size);
-TQ_API char *slrpc_strdup(RPCState *state, const char *text);
+TQ_API void *slrpc_mem_alloc(RPCState *state, size_t size) TQ_NOEXCEPT;
+TQ_API void slrpc_mem_free(RPCState *state, void *block) TQ_NOEXCEPT;
+TQ_API void *slrpc_mem_calloc(RPCState *state, size_t count, size_t size) TQ_NOEXCEPT;
+TQ_API char *slrpc_strdup(RPCState *state, const char *text) TQ_NOEXCEPT;
 
 /* Logging: "%m" in the format becomes the text of errno; the message is cut
  * to 255 characters and handed to the syslog hook, if any. */
-TQ_API void slrpc_set_syslog(RPCState *state, TqSyslogHook hook);
-TQ_API int slrpc_syslog(RPCState *state, int priority, const char *format, ...)
+TQ_API void slrpc_set_syslog(RPCState *state, TqSyslogHook hook) TQ_NOEXCEPT;
+TQ_API int slrpc_syslog(RPCState *state, int priority, const char *format, ...) TQ_NOEXCEPT
 #if defined(__GNUC__)
     __attribute__((format(printf, 3, 4)))
 #endif
     ;
 TQ_API void slrpc_vsyslog(RPCState *state, int priority, const char *format,
-                          va_list arguments);
+                          va_list arguments) TQ_NOEXCEPT;
 
 /* Version text of the runtime (35 characters); empty when size is too small. */
-TQ_API char *rpc_version(char *buffer, size_t size);
+TQ_API char *rpc_version(char *buffer, size_t size) TQ_NOEXCEPT;
 /* Fills only the node name (second 65-character field) of info. */
-TQ_API int _uname(void *info);
+TQ_API int _uname(void *info) TQ_NOEXCEPT;
 
 TQ_END_DECLS
 

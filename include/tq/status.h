@@ -41,14 +41,14 @@ TQ_BEGIN_DECLS
  * could not be made the list is unchanged; if only a text could not be
  * copied the entry stays without it). */
 TQ_API unsigned int TQAddErrorMessage(TQStatusList *status, unsigned int messageType,
-                                      int messageNum, const char *appendedText);
+                                      int messageNum, const char *appendedText) TQ_NOEXCEPT;
 /* As TQAddErrorMessage, the appended text being id in unsigned decimal. */
 TQ_API unsigned int TQAddErrorMessageId(TQStatusList *status, unsigned int messageType,
-                                        int messageNum, unsigned int id);
+                                        int messageNum, unsigned int id) TQ_NOEXCEPT;
 /* As TQAddErrorMessage, the appended text being format applied to the
  * arguments (at most 255 bytes). */
 TQ_API unsigned int TQAddErrorMessageF(TQStatusList *status, unsigned int messageType,
-                                       int messageNum, const char *format, ...)
+                                       int messageNum, const char *format, ...) TQ_NOEXCEPT
 #if defined(__GNUC__)
     __attribute__((format(printf, 4, 5)))
 #endif
@@ -58,15 +58,17 @@ TQ_API unsigned int TQAddErrorMessageF(TQStatusList *status, unsigned int messag
  * number. Returns the type of the first remaining entry, 0 when the list is
  * or became empty, or is null. */
 TQ_API unsigned int TQRemoveErrorMessage(TQStatusList *status, unsigned int messageType,
-                                         int messageNum);
+                                         int messageNum) TQ_NOEXCEPT;
 
 /* The first entry numbered oldNum gets newNum, newType and the catalog text
- * of newNum (no text when memory runs out; its appended text is kept); the
- * list is not reordered. Returns newType, or defaultResult when the list is
- * null, empty or holds no such entry. unused is ignored. */
+ * of newNum (no text when memory runs out; its appended text is kept); when
+ * its type changes it moves to where an entry of newType is added (ahead of
+ * the first other entry whose type is not greater), so the list stays
+ * gravest first. Returns newType, or defaultResult when the list is null,
+ * empty or holds no such entry. unused is ignored. */
 TQ_API unsigned int TQReplaceMsgInList(int oldNum, int newNum, unsigned int newType,
                                        unsigned int defaultResult, void *unused,
-                                       TQStatusList *status);
+                                       TQStatusList *status) TQ_NOEXCEPT;
 
 /* Moves the entries of first and second into result, ordered by class:
  * errors (type 2 and above), then warnings, then notes, and within a class
@@ -75,7 +77,7 @@ TQ_API unsigned int TQReplaceMsgInList(int oldNum, int newNum, unsigned int newT
  * previous entries are not released. Nothing happens when any argument is
  * null. When memory runs out, the list whose first entry is graver is kept
  * (second on a tie), the other is released, and error 154 is added. */
-TQ_API void MergeTQStatusLists(TQStatusList *first, TQStatusList *second, TQStatusList *result);
+TQ_API void MergeTQStatusLists(TQStatusList *first, TQStatusList *second, TQStatusList *result) TQ_NOEXCEPT;
 
 /* ---- Catalog ------------------------------------------------------------ */
 
@@ -83,7 +85,7 @@ TQ_API void MergeTQStatusLists(TQStatusList *first, TQStatusList *second, TQStat
  * "tqsystem.cat" anew, keeping the new handle even if the open failed
  * (lookups then open the catalog for each call). Safe while other threads
  * look texts up. */
-TQ_API void TQOpenSharedCatalog(void);
+TQ_API void TQOpenSharedCatalog(void) TQ_NOEXCEPT;
 
 /* Size of a message text buffer: at most 255 bytes and a terminator. */
 #define TQ_MESSAGE_TEXT_SIZE 256
@@ -94,14 +96,14 @@ TQ_API void TQOpenSharedCatalog(void);
  * Message number = ") followed by the number when that has at most 242
  * characters; no catalog gives "Cannot open catalog; Message number = " and
  * the number. Does nothing for a null buffer. */
-TQ_API void TQGetTextForMessage(int messageNum, char *buffer);
+TQ_API void TQGetTextForMessage(int messageNum, char *buffer) TQ_NOEXCEPT;
 
 /* Numbers 1 to 9999 other than 8914 get TQGetTextForMessage; any other
  * number an empty text. buffer holds TQ_MESSAGE_TEXT_SIZE bytes. Returns 0. */
-TQ_API int GetNewErrorMessageText(unsigned int messageNum, char *buffer);
+TQ_API int GetNewErrorMessageText(unsigned int messageNum, char *buffer) TQ_NOEXCEPT;
 
 /* Does nothing; returns 0. */
-TQ_API int TQGetMessage(void);
+TQ_API int TQGetMessage(void) TQ_NOEXCEPT;
 
 /* ---- Arrays, copies, release -------------------------------------------- */
 
@@ -109,22 +111,22 @@ TQ_API int TQGetMessage(void);
  * (realloc; a total of 0 releases it and stores null). Returns 1 on
  * success, 0 (array untouched) when count exceeds 0x0FFFFFFF, the size
  * overflows or memory runs out. */
-TQ_API int ResizeArray(void **array, uint64_t elementSize, uint64_t count);
+TQ_API int ResizeArray(void **array, uint64_t elementSize, uint64_t count) TQ_NOEXCEPT;
 
 /* Deep copy of one entry into destination (whose previous content is
  * overwritten, not released). A note numbered 8914 gets a text buffer of
  * (length / 8192 + 1) * 8192 bytes so that it can be extended in place.
  * Returns 0, or 300 when memory runs out (destination then owns nothing).
  * A null source empties the destination; a null destination does nothing. */
-TQ_API unsigned int CopyTQStatusStruct(TQStatusStruct *destination, const TQStatusStruct *source);
+TQ_API unsigned int CopyTQStatusStruct(TQStatusStruct *destination, const TQStatusStruct *source) TQ_NOEXCEPT;
 /* Deep copy of a list; on failure the destination is empty and the result
  * is returned. Null pointers as for CopyTQStatusStruct. */
-TQ_API unsigned int CopyTQStatusList(TQStatusList *destination, const TQStatusList *source);
+TQ_API unsigned int CopyTQStatusList(TQStatusList *destination, const TQStatusList *source) TQ_NOEXCEPT;
 
 /* Releases every entry's texts and the array; with freeStruct non-zero
  * (only its low byte counts) also the list block, else the list is left
  * empty. A null list is ignored. */
-TQ_API void FreeTQStatusList(TQStatusList *status, TqBoolean freeStruct);
+TQ_API void FreeTQStatusList(TQStatusList *status, TqBoolean freeStruct) TQ_NOEXCEPT;
 
 TQ_END_DECLS
 

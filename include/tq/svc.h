@@ -117,10 +117,10 @@ typedef void (*svc_dispatch_t)(struct svc_req *request, SVCXPRT *xprt);
 /* Enters the transport in its state's table at its descriptor (the table,
  * rpc_fd_setsize + 1 entries, is made on first use) and adds the descriptor
  * to the server descriptor set (slsvc_fdset). Null is ignored. */
-TQ_API void xprt_register(SVCXPRT *xprt);
+TQ_API void xprt_register(SVCXPRT *xprt) TQ_NOEXCEPT;
 /* Removes the transport from the table and the descriptor from the set when
  * the table holds this transport at its descriptor; otherwise nothing. */
-TQ_API void xprt_unregister(SVCXPRT *xprt);
+TQ_API void xprt_unregister(SVCXPRT *xprt) TQ_NOEXCEPT;
 
 /* --- Registry ------------------------------------------------------------------ */
 
@@ -132,67 +132,67 @@ TQ_API void xprt_unregister(SVCXPRT *xprt);
  * and that result is returned (the registration stays even when rpcbind
  * refuses). Returns 1 or 0. */
 TQ_API int tq_svc_reg(SVCXPRT *xprt, uint32_t program, uint32_t version,
-                      svc_dispatch_t dispatch, const struct netconfig *nconf);
+                      svc_dispatch_t dispatch, const struct netconfig *nconf) TQ_NOEXCEPT;
 /* The same registry steps; with a non-zero protocol (6 TCP, 17 UDP) the
  * program is registered with portmap for the transport's port and that
  * result is returned. */
 TQ_API int tq_svc_register(SVCXPRT *xprt, uint32_t program, uint32_t version,
-                           svc_dispatch_t dispatch, int protocol);
+                           svc_dispatch_t dispatch, int protocol) TQ_NOEXCEPT;
 /* Unregisters program and version from rpcbind, then removes every
  * registration of the pair, whatever its network id. */
-TQ_API void slsvc_unreg(RPCState *state, uint32_t program, uint32_t version);
+TQ_API void slsvc_unreg(RPCState *state, uint32_t program, uint32_t version) TQ_NOEXCEPT;
 /* Removes every registration of the pair, unregistering it from portmap once
  * per registration removed. */
-TQ_API void slsvc_unregister(RPCState *state, uint32_t program, uint32_t version);
+TQ_API void slsvc_unregister(RPCState *state, uint32_t program, uint32_t version) TQ_NOEXCEPT;
 
 /* --- Replies ------------------------------------------------------------------- */
 
 /* Each sends a reply to the current call of the transport, with the
  * transport's verifier, and returns the reply operation's result (1 or 0;
  * 0 for a null transport). */
-TQ_API int tq_svc_sendreply(SVCXPRT *xprt, xdrproc_t codec, void *results); /* SUCCESS */
-TQ_API int svcerr_noprog(SVCXPRT *xprt);                                   /* PROG_UNAVAIL */
-TQ_API int svcerr_progvers(SVCXPRT *xprt, uint32_t lowest, uint32_t highest); /* PROG_MISMATCH */
-TQ_API int tq_svcerr_noproc(SVCXPRT *xprt);                                /* PROC_UNAVAIL */
-TQ_API int tq_svcerr_decode(SVCXPRT *xprt);                                /* GARBAGE_ARGS */
-TQ_API int tq_svcerr_systemerr(SVCXPRT *xprt);                             /* SYSTEM_ERR */
-TQ_API int tq_svcerr_auth(SVCXPRT *xprt, int why);   /* denied, AUTH_ERROR with reason */
-TQ_API int tq_svcerr_weakauth(SVCXPRT *xprt);        /* tq_svcerr_auth with reason 5 */
+TQ_API int tq_svc_sendreply(SVCXPRT *xprt, xdrproc_t codec, void *results) TQ_NOEXCEPT; /* SUCCESS */
+TQ_API int svcerr_noprog(SVCXPRT *xprt) TQ_NOEXCEPT;                                   /* PROG_UNAVAIL */
+TQ_API int svcerr_progvers(SVCXPRT *xprt, uint32_t lowest, uint32_t highest) TQ_NOEXCEPT; /* PROG_MISMATCH */
+TQ_API int tq_svcerr_noproc(SVCXPRT *xprt) TQ_NOEXCEPT;                                /* PROC_UNAVAIL */
+TQ_API int tq_svcerr_decode(SVCXPRT *xprt) TQ_NOEXCEPT;                                /* GARBAGE_ARGS */
+TQ_API int tq_svcerr_systemerr(SVCXPRT *xprt) TQ_NOEXCEPT;                             /* SYSTEM_ERR */
+TQ_API int tq_svcerr_auth(SVCXPRT *xprt, int why) TQ_NOEXCEPT;   /* denied, AUTH_ERROR with reason */
+TQ_API int tq_svcerr_weakauth(SVCXPRT *xprt) TQ_NOEXCEPT;        /* tq_svcerr_auth with reason 5 */
 
 /* Sets SVC_VERSQUIET: the dispatcher sends no version-mismatch reply on this
  * transport. */
-TQ_API void svc_versquiet(SVCXPRT *xprt);
+TQ_API void svc_versquiet(SVCXPRT *xprt) TQ_NOEXCEPT;
 
 /* --- Receive loop --------------------------------------------------------------- */
 
 /* Serves the state's transports until the server descriptor set is empty:
  * waits on every descriptor of the set (slpoll) and serves the ready ones.
  * Returns at once when the set is empty or memory runs out. */
-TQ_API void slsvc_run(RPCState *state);
+TQ_API void slsvc_run(RPCState *state) TQ_NOEXCEPT;
 /* Empties the server descriptor set, so that slsvc_run returns after its
  * current round. */
-TQ_API void slsvc_exit(RPCState *state);
+TQ_API void slsvc_exit(RPCState *state) TQ_NOEXCEPT;
 /* Serves the descriptors of a poll array that slpoll filled, until ready
  * descriptors were handled, reading at most rpc_fd_setsize entries (the
  * array must have that many, or ready must be exact). An invalid descriptor
  * leaves the server descriptor set. Afterwards it drops connections whose
  * record is overdue and serves connections that still hold a whole request.
  * Returns the index reached. */
-TQ_API int slsvc_getreq_poll(RPCState *state, struct pollfd *fds, int ready);
+TQ_API int slsvc_getreq_poll(RPCState *state, struct pollfd *fds, int ready) TQ_NOEXCEPT;
 /* Serves one descriptor: receives and dispatches calls until the transport
  * is idle (one call in server mode 2), destroying a transport that died.
  * A descriptor without transport is logged. */
-TQ_API void slsvc_getreq_common(RPCState *state, int fd);
+TQ_API void slsvc_getreq_common(RPCState *state, int fd) TQ_NOEXCEPT;
 /* Serves every descriptor of a ready set (TQ_FDSET_BITS bits, 64-bit words)
  * with slsvc_getreq_common. */
-TQ_API void slsvc_getreqset(RPCState *state, uint64_t *readySet);
+TQ_API void slsvc_getreqset(RPCState *state, uint64_t *readySet) TQ_NOEXCEPT;
 /* As slsvc_getreqset for the descriptors 0 to 31 of a bit mask. */
-TQ_API void slsvc_getreq(RPCState *state, int readyMask);
+TQ_API void slsvc_getreq(RPCState *state, int readyMask) TQ_NOEXCEPT;
 /* Server mode 2: the host has finished the request it was given on xprt.
  * A datagram copy is released; a connection is watched again (one that died
  * meanwhile is shut down and destroyed by the loop). Nothing in mode 0.
  * The first argument is not used. */
-TQ_API void slsvc_done(RPCState *unused, SVCXPRT *xprt);
+TQ_API void slsvc_done(RPCState *unused, SVCXPRT *xprt) TQ_NOEXCEPT;
 
 /* --- Controls ------------------------------------------------------------------- */
 
@@ -207,7 +207,7 @@ TQ_API void slsvc_done(RPCState *unused, SVCXPRT *xprt);
  * rpc_fd_setsize (clamped to 8..16384) once, before the first TLI table of
  * the process was made; 98 and 99 are accepted and do nothing. Returns 1 when
  * done, 0 when refused (also for a null value where one is needed). */
-TQ_API int rpc_control(int request, void *value);
+TQ_API int rpc_control(int request, void *value) TQ_NOEXCEPT;
 
 /* --- Datagram transport ---------------------------------------------------------- */
 
@@ -217,13 +217,13 @@ TQ_API int rpc_control(int request, void *value);
  * datagram larger than the I/O buffer is dropped. The transport owns fd.
  * Null on failure (logged through the state). */
 TQ_API SVCXPRT *slsvc_dg_create(RPCState *state, int fd, unsigned int sendSize,
-                                unsigned int recvSize);
+                                unsigned int recvSize) TQ_NOEXCEPT;
 /* Enables a cache of the size most recent replies of a datagram transport,
  * keyed by transaction id, program, version, procedure and caller address; a
  * repeated call is answered from it without being dispatched. Returns 1, or 0
  * when already enabled, for size 0 or a size whose table cannot be had, or
  * when xprt is no datagram transport of this runtime. */
-TQ_API int svc_dg_enablecache(SVCXPRT *xprt, uint32_t size);
+TQ_API int svc_dg_enablecache(SVCXPRT *xprt, uint32_t size) TQ_NOEXCEPT;
 
 /* --- Connection transports -------------------------------------------------------- */
 
@@ -232,7 +232,7 @@ TQ_API int svc_dg_enablecache(SVCXPRT *xprt, uint32_t size);
  * by a connection transport (sizes as for slsvc_fd_create; network id and
  * flags copied from the rendezvous). The transport owns fd. Null on failure (logged). */
 TQ_API SVCXPRT *slsvc_vc_create(RPCState *state, int fd, unsigned int sendSize,
-                                unsigned int recvSize);
+                                unsigned int recvSize) TQ_NOEXCEPT;
 /* A connection transport on the connected TLI descriptor fd: calls and
  * replies travel as records (tq/xdr_rec.h). Input is read without blocking
  * and a call is served only when its whole record has arrived, so that a slow
@@ -242,7 +242,7 @@ TQ_API SVCXPRT *slsvc_vc_create(RPCState *state, int fd, unsigned int sendSize,
  * cannot be sent within 35000 ms kills the connection. The transport owns fd.
  * Null on failure (logged). */
 TQ_API SVCXPRT *slsvc_fd_create(RPCState *state, int fd, unsigned int sendSize,
-                                unsigned int recvSize);
+                                unsigned int recvSize) TQ_NOEXCEPT;
 
 TQ_END_DECLS
 

@@ -38,12 +38,12 @@ typedef char *(*rpc_simple_proc_t)(char *arguments);
  * id on first use and reusing it afterwards. Returns the number of
  * transports it was registered on (0 on failure). */
 TQ_API int slsvc_create(RPCState *state, svc_dispatch_t dispatch, uint32_t program,
-                        uint32_t version, const char *nettype);
+                        uint32_t version, const char *nettype) TQ_NOEXCEPT;
 /* A new transport over the entry, with dispatch registered for program and
  * version (any old binder registration of the pair is removed first). Null
  * on failure; a transport whose registration failed is destroyed. */
 TQ_API SVCXPRT *slsvc_tp_create(RPCState *state, svc_dispatch_t dispatch, uint32_t program,
-                                uint32_t version, const struct netconfig *nconf);
+                                uint32_t version, const struct netconfig *nconf) TQ_NOEXCEPT;
 /* A server transport on TLI descriptor fd (RPC_ANYFD, -1: opened here over
  * the entry's device). An unbound descriptor is bound to bindAddress, or,
  * without one, to any address with queue length 8; a bound one is used as
@@ -53,14 +53,14 @@ TQ_API SVCXPRT *slsvc_tp_create(RPCState *state, svc_dispatch_t dispatch, uint32
  * (logged through the state; a descriptor opened here is closed). */
 TQ_API SVCXPRT *slsvc_tli_create(RPCState *state, int fd, const struct netconfig *nconf,
                                  const struct t_bind *bindAddress, unsigned int sendSize,
-                                 unsigned int recvSize);
+                                 unsigned int recvSize) TQ_NOEXCEPT;
 /* Registers procedure (not 0) of program and version on every transport of
  * the network type: each call is decoded with inproc, passed to the
  * procedure, and its result encoded with outproc; procedure 0 answers with
  * no results. Returns 0, or -1 when no transport could be used. */
 TQ_API int slrpc_reg(RPCState *state, uint32_t program, uint32_t version, uint32_t procedure,
                      rpc_simple_proc_t proc, xdrproc_t inproc, xdrproc_t outproc,
-                     const char *nettype);
+                     const char *nettype) TQ_NOEXCEPT;
 
 TQ_END_DECLS
 

@@ -84,67 +84,69 @@ typedef struct netobj netobj;
 /* A memory stream over the caller's buffer of size bytes; the buffer stays
  * the caller's. */
 TQ_API void slxdrmem_create(RPCState *state, XDR *xdrs, char *buffer,
-                            unsigned int size, unsigned int mode);
+                            unsigned int size, unsigned int mode) TQ_NOEXCEPT;
 /* Runs codec(stream, object) in free mode with the given state: releases all
  * that decoding allocated inside object; the object block stays the caller's.
  * Returns the codec's result. */
-TQ_API int slxdr_free(RPCState *state, xdrproc_t codec, void *object);
+TQ_API int slxdr_free(RPCState *state, xdrproc_t codec, void *object) TQ_NOEXCEPT;
 
-/* Primitives. In free mode a primitive that owns nothing returns 1; any mode
- * other than 0, 1 and 2 makes it return 0. */
-TQ_API int tq_xdr_void(XDR *xdrs, void *unused);
-TQ_API int tq_xdr_int(XDR *xdrs, int *value);
-TQ_API int tq_xdr_u_int(XDR *xdrs, unsigned int *value);
-TQ_API int tq_xdr_enum(XDR *xdrs, int *value);
+/* Primitives. In free mode a primitive that owns nothing returns 1. In a mode
+ * other than 0, 1 and 2 they return 0, except tq_xdr_void and the 64-bit
+ * primitives (xdr_hyper, xdr_u_hyper, xdr_longlong_t, xdr_u_longlong_t),
+ * which do nothing and return 1. */
+TQ_API int tq_xdr_void(XDR *xdrs, void *unused) TQ_NOEXCEPT;
+TQ_API int tq_xdr_int(XDR *xdrs, int *value) TQ_NOEXCEPT;
+TQ_API int tq_xdr_u_int(XDR *xdrs, unsigned int *value) TQ_NOEXCEPT;
+TQ_API int tq_xdr_enum(XDR *xdrs, int *value) TQ_NOEXCEPT;
 /* A long travels as one 32-bit unit: the low 32 bits are sent; decoding
  * sign-extends (tq_xdr_long) or zero-extends (tq_xdr_u_long). */
-TQ_API int tq_xdr_long(XDR *xdrs, long *value);
-TQ_API int tq_xdr_u_long(XDR *xdrs, unsigned long *value);
-TQ_API int tq_xdr_short(XDR *xdrs, short *value);
-TQ_API int tq_xdr_u_short(XDR *xdrs, unsigned short *value);
-TQ_API int tq_xdr_char(XDR *xdrs, char *value);
-TQ_API int tq_xdr_u_char(XDR *xdrs, unsigned char *value);
-TQ_API int tq_xdr_bool(XDR *xdrs, int *value);
-TQ_API int tq_xdr_float(XDR *xdrs, float *value);
-TQ_API int tq_xdr_double(XDR *xdrs, double *value);
-TQ_API int xdr_hyper(XDR *xdrs, int64_t *value);
-TQ_API int xdr_u_hyper(XDR *xdrs, uint64_t *value);
-TQ_API int xdr_longlong_t(XDR *xdrs, long long *value);
-TQ_API int xdr_u_longlong_t(XDR *xdrs, unsigned long long *value);
+TQ_API int tq_xdr_long(XDR *xdrs, long *value) TQ_NOEXCEPT;
+TQ_API int tq_xdr_u_long(XDR *xdrs, unsigned long *value) TQ_NOEXCEPT;
+TQ_API int tq_xdr_short(XDR *xdrs, short *value) TQ_NOEXCEPT;
+TQ_API int tq_xdr_u_short(XDR *xdrs, unsigned short *value) TQ_NOEXCEPT;
+TQ_API int tq_xdr_char(XDR *xdrs, char *value) TQ_NOEXCEPT;
+TQ_API int tq_xdr_u_char(XDR *xdrs, unsigned char *value) TQ_NOEXCEPT;
+TQ_API int tq_xdr_bool(XDR *xdrs, int *value) TQ_NOEXCEPT;
+TQ_API int tq_xdr_float(XDR *xdrs, float *value) TQ_NOEXCEPT;
+TQ_API int tq_xdr_double(XDR *xdrs, double *value) TQ_NOEXCEPT;
+TQ_API int xdr_hyper(XDR *xdrs, int64_t *value) TQ_NOEXCEPT;
+TQ_API int xdr_u_hyper(XDR *xdrs, uint64_t *value) TQ_NOEXCEPT;
+TQ_API int xdr_longlong_t(XDR *xdrs, long long *value) TQ_NOEXCEPT;
+TQ_API int xdr_u_longlong_t(XDR *xdrs, unsigned long long *value) TQ_NOEXCEPT;
 /* Not supported: encode and decode fail, free succeeds. */
-TQ_API int xdr_quadruple(XDR *xdrs, long double *value);
+TQ_API int xdr_quadruple(XDR *xdrs, long double *value) TQ_NOEXCEPT;
 
 /* count bytes, zero-padded to a multiple of 4 on the wire. */
-TQ_API int tq_xdr_opaque(XDR *xdrs, char *data, unsigned int count);
+TQ_API int tq_xdr_opaque(XDR *xdrs, char *data, unsigned int count) TQ_NOEXCEPT;
 /* Counted bytes of at most maximum; decoding allocates exactly count bytes
  * when *data is null; free releases *data and sets it to null. */
 TQ_API int tq_xdr_bytes(XDR *xdrs, char **data, unsigned int *count,
-                        unsigned int maximum);
-TQ_API int xdr_netobj(XDR *xdrs, struct netobj *object);
+                        unsigned int maximum) TQ_NOEXCEPT;
+TQ_API int xdr_netobj(XDR *xdrs, struct netobj *object) TQ_NOEXCEPT;
 /* Counted text of at most maximum characters (all bits set: no bound);
  * a null text encodes as empty; decoding allocates length + 1 bytes when
  * *text is null and stores the terminator; free releases *text. */
-TQ_API int tq_xdr_string(XDR *xdrs, char **text, unsigned int maximum);
-TQ_API int xdr_wrapstring(XDR *xdrs, char **text);
+TQ_API int tq_xdr_string(XDR *xdrs, char **text, unsigned int maximum) TQ_NOEXCEPT;
+TQ_API int xdr_wrapstring(XDR *xdrs, char **text) TQ_NOEXCEPT;
 /* Counted array of at most maximum elements of elementSize bytes each;
  * decoding with a null *elements allocates a zero-filled block; free runs the
  * element codec on each element, releases the block and sets it to null. */
 TQ_API int tq_xdr_array(XDR *xdrs, char **elements, unsigned int *count,
                         unsigned int maximum, unsigned int elementSize,
-                        xdrproc_t elementCodec);
+                        xdrproc_t elementCodec) TQ_NOEXCEPT;
 /* A fixed array in place, no count on the wire. */
 TQ_API int tq_xdr_vector(XDR *xdrs, char *elements, unsigned int count,
-                         unsigned int elementSize, xdrproc_t elementCodec);
+                         unsigned int elementSize, xdrproc_t elementCodec) TQ_NOEXCEPT;
 /* Discriminant, then the storage by the first arm whose value matches, else
  * by the default codec; with no default an unknown discriminant fails. */
 TQ_API int xdr_union(XDR *xdrs, int *discriminant, char *storage,
-                     const struct xdr_discrim *arms, xdrproc_t defaultCodec);
+                     const struct xdr_discrim *arms, xdrproc_t defaultCodec) TQ_NOEXCEPT;
 /* The object behind a pointer, with nothing on the wire for the pointer. */
 TQ_API int xdr_reference(XDR *xdrs, char **object, unsigned int objectSize,
-                         xdrproc_t codec);
+                         xdrproc_t codec) TQ_NOEXCEPT;
 /* Optional object: a presence flag, then the object when present. */
 TQ_API int tq_xdr_pointer(XDR *xdrs, char **object, unsigned int objectSize,
-                          xdrproc_t codec);
+                          xdrproc_t codec) TQ_NOEXCEPT;
 
 TQ_END_DECLS
 

@@ -40,33 +40,33 @@ typedef int (*TqRecWriteFn)(void *handle, char *bytes, int count);
  * operation, which does not touch the connection. */
 TQ_API int slxdrrec_create(RPCState *state, XDR *xdrs, unsigned int sendSize,
                            unsigned int recvSize, void *handle,
-                           TqRecReadFn readFn, TqRecWriteFn writeFn);
+                           TqRecReadFn readFn, TqRecWriteFn writeFn) TQ_NOEXCEPT;
 
 /* Sets the largest record (sum of its fragment lengths) the stream accepts
  * on input; a fragment header that would take the record past it fails the
  * read. 0 restores the default. Returns 1, or 0 when xdrs is no record
  * stream. */
-TQ_API int slxdrrec_set_max_record(XDR *xdrs, uint32_t maxRecord);
+TQ_API int slxdrrec_set_max_record(XDR *xdrs, uint32_t maxRecord) TQ_NOEXCEPT;
 
 /* Ends the current output record. It is sent at once as the last fragment
  * when sendNow is non-zero, when part of the record already went out, or
  * when the buffer is nearly full; otherwise it stays buffered with its header
  * complete so that several short records leave in one write. Returns 1, or
  * 0 when the write fails or xdrs is no record stream. */
-TQ_API int xdrrec_endofrecord(XDR *xdrs, int sendNow);
+TQ_API int xdrrec_endofrecord(XDR *xdrs, int sendNow) TQ_NOEXCEPT;
 
 /* Skips the rest of the current input record and prepares the stream to read
  * the next one. Returns 1, or 0 when reading fails. */
-TQ_API int xdrrec_skiprecord(XDR *xdrs);
+TQ_API int xdrrec_skiprecord(XDR *xdrs) TQ_NOEXCEPT;
 
 /* Skips the rest of the current input record; returns 1 when no bytes of a
  * further record are buffered (or reading failed), 0 when there are. */
-TQ_API int xdrrec_eof(XDR *xdrs);
+TQ_API int xdrrec_eof(XDR *xdrs) TQ_NOEXCEPT;
 
 /* Reads up to count bytes of the current record into destination, stopping
  * early at the end of the record. Returns the count read, or -1 when reading
  * fails or xdrs is no record stream. */
-TQ_API int xdrrec_readbytes(XDR *xdrs, char *destination, unsigned int count);
+TQ_API int xdrrec_readbytes(XDR *xdrs, char *destination, unsigned int count) TQ_NOEXCEPT;
 
 TQ_END_DECLS
 

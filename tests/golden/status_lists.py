@@ -8,31 +8,10 @@ Prints one case per line, tab-separated: name, wire-hex.
   list6_*  a list of layout-6 lists
   message  a workflow message: type, number, text, flag byte as a unit
 """
-import struct
-import warnings
+import sys
 
-try:
-    with warnings.catch_warnings():
-        warnings.simplefilter("ignore", DeprecationWarning)
-        import xdrlib
-    Packer = xdrlib.Packer
-except ImportError:  # Python 3.13 dropped xdrlib
-    class Packer:
-        def __init__(self):
-            self.buf = b""
-
-        def get_buffer(self):
-            return self.buf
-
-        def pack_uint(self, x):
-            self.buf += struct.pack(">L", x)
-
-        def pack_int(self, x):
-            self.buf += struct.pack(">l", x)
-
-        def pack_string(self, s):
-            self.pack_uint(len(s))
-            self.buf += s + b"\0" * ((4 - len(s) % 4) % 4)
+sys.dont_write_bytecode = True
+from xdrwire import Packer  # noqa: E402
 
 
 def pre6(entries):

@@ -1,7 +1,63 @@
 """XDR wire pieces for the golden-byte scripts, built with Python's struct
-module, and the output format the C++ tests read (one case per line: name,
-tab, wire hex)."""
+module; Python's xdrlib Packer (a struct-based stand-in once xdrlib is gone);
+and the output format the C++ tests read (one case per line: name, tab, wire
+hex)."""
 import struct
+import warnings
+
+try:
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", DeprecationWarning)
+        import xdrlib
+    Packer = xdrlib.Packer
+except ImportError:  # Python 3.13 dropped xdrlib
+    class Packer:
+        def __init__(self):
+            self.buf = b""
+
+        def get_buffer(self):
+            return self.buf
+
+        def pack_uint(self, x):
+            self.buf += struct.pack(">L", x)
+
+        def pack_int(self, x):
+            self.buf += struct.pack(">l", x)
+
+        pack_enum = pack_int
+
+        def pack_bool(self, x):
+            self.buf += b"\0\0\0\1" if x else b"\0\0\0\0"
+
+        def pack_hyper(self, x):
+            self.buf += struct.pack(">q", x)
+
+        def pack_uhyper(self, x):
+            self.buf += struct.pack(">Q", x)
+
+        def pack_float(self, x):
+            self.buf += struct.pack(">f", x)
+
+        def pack_double(self, x):
+            self.buf += struct.pack(">d", x)
+
+        def pack_fopaque(self, n, s):
+            self.buf += s[:n] + b"\0" * ((4 - n % 4) % 4)
+
+        def pack_opaque(self, s):
+            self.pack_uint(len(s))
+            self.pack_fopaque(len(s), s)
+
+        pack_bytes = pack_opaque
+        pack_string = pack_opaque
+
+        def pack_farray(self, n, items, f):
+            for x in items:
+                f(x)
+
+        def pack_array(self, items, f):
+            self.pack_uint(len(items))
+            self.pack_farray(len(items), items, f)
 
 
 def u(x):

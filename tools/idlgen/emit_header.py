@@ -71,7 +71,7 @@ def emit_header(model, stem, decls):
                 # their own alignment in a union declared natural
                 out.append("    } u;" if d.natural else "    } u __attribute__((aligned(8)));")
             out.append(closing)
-        out.append(f"TQ_API int xdr_{d.name}(XDR *xdrs, {d.name} *objp);")
+        out.append(f"TQ_API int xdr_{d.name}(XDR *xdrs, {d.name} *objp) TQ_NOEXCEPT;")
         out.append("")
     out += ["TQ_END_DECLS", "", "#endif", ""]
     return "\n".join(out)
