@@ -9,6 +9,8 @@
 #   <prefix>_TEST_SOURCES generated random-value fillers (tests only)
 #   <prefix>_RPCGEN_X     generated rpcgen description (oracle only)
 #   <prefix>_MESSAGE_CODECS table of the message codecs (message fuzz target)
+#   <prefix>_RELEASE_CODECS table of the interface records' codecs and
+#                         release routines (release fuzz target)
 #   TQ_GEN_INCLUDE_DIR    where the generated headers live (tq/gen/*.h)
 function(tq_idl_generate prefix)
   set(out ${PROJECT_BINARY_DIR}/gen)
@@ -20,7 +22,8 @@ function(tq_idl_generate prefix)
   set(tests "")
   # Release routines and deep copies of the interface records, all files at once.
   set(release ${out}/src/release.c ${out}/src/copy.c ${out}/src/walks.h
-    ${out}/include/tq/gen/release_copy.h ${out}/test/release_table.cpp)
+    ${out}/include/tq/gen/release_copy.h ${out}/test/release_table.cpp
+    ${out}/fuzz/release_types.c ${out}/fuzz/release_types.h)
   foreach(idl IN LISTS ARGN)
     get_filename_component(stem ${idl} NAME_WE)
     list(APPEND sources ${out}/src/${stem}_xdr.c)
@@ -45,5 +48,6 @@ function(tq_idl_generate prefix)
   set(${prefix}_RPCGEN_X ${out}/oracle/tq_wire.x PARENT_SCOPE)
   set(${prefix}_ORACLE_TABLE ${out}/oracle/oracle_table.c PARENT_SCOPE)
   set(${prefix}_MESSAGE_CODECS ${out}/fuzz/message_codecs.c PARENT_SCOPE)
+  set(${prefix}_RELEASE_CODECS ${out}/fuzz/release_types.c PARENT_SCOPE)
   set(TQ_GEN_INCLUDE_DIR ${out}/include PARENT_SCOPE)
 endfunction()

@@ -51,16 +51,13 @@ Bytes encode(const TqReleaseType &t, void *p) {
     return out;
 }
 
-// Releases a record the filler made: the type's release, and for a type
-// with conditionally owned members the codec's free mode for what the
-// release leaves to the caller (the filler fills them whatever the
-// condition).
+// Releases a record the filler made with the type's release; a type with
+// conditionally owned members (which the filler fills whatever the
+// condition) by the codec's free mode first.
 void release_filled(const TqReleaseType &t, Record &r) {
     if (t.release == nullptr || t.conditional) {
-        if (t.release != nullptr) t.release(r.p, 0);
-        XDR x{};
-        x.mode = XDR_FREE;
-        t.codec(&x, r.p);
+        slxdr_free(nullptr, t.codec, r.p);
+        if (t.release != nullptr) t.release(r.take(), 1);   // free mode left nothing
         return;
     }
     t.release(r.take(), 1);
@@ -95,15 +92,16 @@ TEST(ReleaseCopy, EveryTypeFromRandomValues) {
             const Bytes before = encode(t, source.p);
             ASSERT_EQ(t.copy(copy.p, source.p), 0u);
             EXPECT_EQ(encode(t, source.p), before) << "the source changed";
-            if (!t.conditional) {
+            // A copy holds the source's data in the same form, but where a
+            // type's rules give another form of the same data (an empty
+            // location as none, a member the source does not own as
+            // nothing); a copy of the copy is the same again.
+            if (!t.conditional && !t.normalises) {
                 EXPECT_EQ(encode(t, copy.p), before);
-            } else {
-                // Members the source does not own are not copied; a copy of
-                // the copy is then the same again.
-                ASSERT_EQ(t.copy(again.p, copy.p), 0u);
-                EXPECT_EQ(encode(t, again.p), encode(t, copy.p));
-                release_copy(t, again);
             }
+            ASSERT_EQ(t.copy(again.p, copy.p), 0u);
+            EXPECT_EQ(encode(t, again.p), encode(t, copy.p));
+            release_copy(t, again);
             release_copy(t, copy);
             release_filled(t, source);
         }
@@ -326,6 +324,63 @@ TEST(ReleaseCopy, CopyAndReleaseAgreeOnWhatIsOwned) {
         FreeTQDisplayInstanceList(&copy, 0);
         FreeTQDisplayInstanceList(&list, 0);
     }
+}
+
+TEST(ReleaseCopy, ValueArmsWithoutData) {
+    struct Case {
+        unsigned locType;
+        bool bytes;         // a buffer with bytes, or a file name
+        unsigned copiedAs;
+    };
+    for (const Case c : {Case{TQ_LOC_BUFFER, false, TQ_LOC_NONE}, Case{TQ_LOC_BUFFER, true, TQ_LOC_BUFFER},
+                         Case{TQ_LOC_FILENAME, false, TQ_LOC_NONE}, Case{TQ_LOC_FILENAME, true, TQ_LOC_FILENAME},
+                         Case{7, false, TQ_LOC_NONE}}) {
+        SCOPED_TRACE(c.locType);
+        TQAttachStruct attach{};
+        attach.name = dup("report.txt");
+        attach.number1 = 11;
+        attach.loc.locType = c.locType;
+        if (c.locType == TQ_LOC_BUFFER && c.bytes) {
+            attach.loc.u.buf.length = 3;
+            attach.loc.u.buf.buffer = static_cast<char *>(std::malloc(3));
+            std::memcpy(attach.loc.u.buf.buffer, "abc", 3);
+        } else if (c.locType == TQ_LOC_BUFFER) {
+            attach.loc.u.buf.buffer = static_cast<char *>(std::malloc(1));   // no bytes: length 0
+        } else if (c.locType == TQ_LOC_FILENAME && c.bytes) {
+            attach.loc.u.fileName = dup("/tmp/report.txt");
+        }
+        TQValueStruct value{};
+        value.dataType = TQ_DATA_TYPE_ATTACH;
+        value.u.attachVal = &attach;
+        TQValueStruct copy{};
+        ASSERT_EQ(CopyTQValueStruct(&copy, &value), 0u);
+        ASSERT_NE(copy.u.attachVal, nullptr);
+        EXPECT_STREQ(copy.u.attachVal->name, "report.txt");
+        EXPECT_EQ(copy.u.attachVal->number1, 11);
+        EXPECT_EQ(copy.u.attachVal->loc.locType, c.copiedAs);
+        if (c.copiedAs == TQ_LOC_NONE) {
+            EXPECT_EQ(copy.u.attachVal->loc.u.buf.buffer, nullptr);
+            EXPECT_EQ(copy.u.attachVal->loc.u.buf.length, 0u);
+        } else if (c.copiedAs == TQ_LOC_BUFFER) {
+            EXPECT_EQ(std::memcmp(copy.u.attachVal->loc.u.buf.buffer, "abc", 3), 0);
+        }
+        FreeTQValueStruct(&copy, 0);
+        if (c.locType == 7) attach.loc.locType = TQ_LOC_NONE;
+        FreeTQAttachStruct(&attach, 0);
+        EXPECT_EQ(attach.name, nullptr);
+        EXPECT_EQ(attach.number1, 0);
+    }
+    // A currency value without its record gets an empty one.
+    TQValueStruct value{};
+    value.dataType = TQ_DATA_TYPE_CURRENCY;
+    TQValueStruct copy{};
+    ASSERT_EQ(CopyTQValueStruct(&copy, &value), 0u);
+    ASSERT_NE(copy.u.currencyVal, nullptr);
+    EXPECT_TRUE(all_zero(copy.u.currencyVal, sizeof(TQCurrencyStruct)));
+    FreeTQValueStruct(&copy, 0);
+    alloc_probe::FailAll none;
+    EXPECT_EQ(CopyTQValueStruct(&copy, &value), kNoMemory);
+    EXPECT_TRUE(all_zero(&copy, sizeof copy));
 }
 
 TEST(ReleaseCopy, ArchiveTargetByOneRule) {

@@ -21,6 +21,11 @@
                              (otherwise it empties the destination)
       unknown N              a union tag without an arm fails the copy with
                              result N (otherwise its bytes are copied)
+      empty as N             a union arm that holds no data (a null text,
+                             counted bytes of length 0), and a tag without
+                             an arm, are copied as tag N
+      MEMBER present         an absent optional MEMBER (a union arm) is
+                             copied as a zero-filled record
 
 NAME is an interface name (TQ...) or a wire type; the rules bind its memory
 type, so that every interface name and every member held in that memory
@@ -78,6 +83,14 @@ def parse_note(p):
             note.rules.append((word, p.value()))
         elif kind == "copy" and word in ("hand", "keep"):
             note.rules.append((word,))
+        elif kind == "copy" and word == "empty":
+            if p.ident() != "as":
+                p.i -= 1
+                p.error("expected 'as'")
+            note.rules.append(("empty", p.value()))
+        elif kind == "copy" and p.peek()[1] == "present":
+            p.next()
+            note.rules.append(("present", word))
         else:
             p.i -= 1
             p.error(f"unknown {kind} rule {word!r}")

@@ -14,6 +14,7 @@ class Walks:
         self.rules = {}            # memory type -> {rule: args}
         self.when = {}             # (memory type, member) -> (member, value)
         self.sets = {}             # memory type -> [(path, value)]
+        self.present = set()       # (memory type, optional member) copied even when absent
         for n in model.notes:
             if n.name not in model.types:
                 raise IdlError(f"{n.path}:{n.line}: {n.kind} rule for an unknown type {n.name}")
@@ -24,6 +25,8 @@ class Walks:
                     self.when[(mt, rule[1])] = (rule[2], rule[3])
                 elif rule[0] == "set":
                     self.sets.setdefault(mt, []).append((rule[1], rule[2]))
+                elif rule[0] == "present":
+                    self.present.add((mt, rule[1]))
                 elif rule[0] == "hand":
                     r[f"{n.kind} hand"] = n.name
                 else:
@@ -137,6 +140,21 @@ class Walks:
         for m in self.members(mt):
             what, inner = self.resolve(m.type)
             if what in ("struct", "union", "list") and self.conditional(inner, seen):
+                return True
+        return False
+
+    def normalises(self, mt, seen=None):
+        """Whether a copy of mt may hold another form of the source's data
+        (an empty arm as another tag, an absent record as an empty one)."""
+        seen = set() if seen is None else seen
+        if mt in seen:
+            return False
+        seen.add(mt)
+        if self.rule(mt, "empty") is not None or any(k[0] == mt for k in self.present):
+            return True
+        for m in self.members(mt):
+            what, inner = self.resolve(m.type)
+            if what in ("struct", "union", "list") and self.normalises(inner, seen):
                 return True
         return False
 
