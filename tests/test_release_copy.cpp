@@ -134,8 +134,8 @@ TEST(ReleaseCopy, FailedAllocationAtEveryStepLeavesTheDestinationEmpty) {
                     break;
                 }
                 EXPECT_EQ(result, kNoMemory) << "allocation " << k;
-                if (std::strcmp(t.name, "TQStatusStruct") == 0) {
-                    // The entry's copy keeps its type and number.
+                if (std::strcmp(t.name, "TQStatusStruct") == 0 || std::strcmp(t.name, "TQFilterStatusStruct") == 0) {
+                    // A message's copy keeps its type and number.
                     const auto *entry = static_cast<const TQStatusStruct *>(copy.p);
                     EXPECT_EQ(entry->messageText, nullptr);
                     EXPECT_EQ(entry->appendedText, nullptr);
@@ -564,6 +564,76 @@ TEST(ReleaseCopy, HandWrittenShapes) {
         FreeTQWorkflowConnectStruct(&w, 0);
         EXPECT_EQ(w.type, 0u);
     }
+}
+
+// Pointer lists: a list of numbers or names owns each pointee block, a list
+// of values, limits or display lists only what each pointee holds.
+TEST(ReleaseCopy, PointerLists) {
+    {
+        TQValueStruct values[2]{};
+        values[0].dataType = TQ_DATA_TYPE_CHAR;
+        values[0].u.charVal = dup("first");
+        values[1].dataType = TQ_DATA_TYPE_INTEGER;
+        values[1].u.intVal = 3;
+        TQValuePtrList list{3, static_cast<TQValueStruct **>(std::calloc(3, sizeof(TQValueStruct *)))};
+        list.items[0] = &values[0];
+        list.items[2] = &values[1];     // a null pointer between is skipped
+        FreeTQValuePtrList(&list, 0);
+        EXPECT_EQ(list.count, 0u);
+        EXPECT_EQ(list.items, nullptr);
+        EXPECT_TRUE(all_zero(values, sizeof values));   // emptied, still the caller's
+    }
+    {
+        auto *list = static_cast<TQNamePtrList *>(std::calloc(1, sizeof(TQNamePtrList)));
+        list->count = 2;
+        list->items = static_cast<char **>(std::calloc(2, sizeof(char *)));
+        list->items[0] = static_cast<char *>(std::calloc(1, sizeof(TqNameType8)));
+        list->items[1] = static_cast<char *>(std::calloc(1, sizeof(TqNameType8)));
+        FreeTQNamePtrList(list, 1);     // both name blocks, the array and the list go
+    }
+    {
+        TQFieldLimitStruct limit{};
+        limit.dataType = 4;
+        limit.u.charLimits.text = dup("pattern");
+        TQDisplayInstanceList display{};
+        display.commonProps.count = 1;
+        display.commonProps.items = static_cast<TQPropStruct *>(std::calloc(1, sizeof(TQPropStruct)));
+        TQFieldLimitPtrList limits{1, static_cast<TQFieldLimitStruct **>(std::malloc(sizeof(void *)))};
+        limits.items[0] = &limit;
+        TQDisplayInstanceListPtrList displays{1, static_cast<TQDisplayInstanceList **>(std::malloc(sizeof(void *)))};
+        displays.items[0] = &display;
+        FreeTQFieldLimitPtrList(&limits, 0);
+        FreeTQDisplayInstanceListPtrList(&displays, 0);
+        EXPECT_EQ(limit.dataType, 0u);
+        EXPECT_EQ(display.commonProps.items, nullptr);
+        EXPECT_EQ(limits.items, nullptr);
+        EXPECT_EQ(displays.items, nullptr);
+    }
+    {   // an array with count 0 is the list's too
+        TQUnsignedIntPtrList ids{0, static_cast<unsigned **>(std::calloc(1, sizeof(unsigned *)))};
+        FreeTQUnsignedIntPtrList(&ids, 0);
+        EXPECT_EQ(ids.items, nullptr);
+        TQAccessNamePtrList names{1, static_cast<char **>(std::calloc(1, sizeof(char *)))};
+        FreeTQAccessNamePtrList(&names, 0);
+        EXPECT_EQ(names.items, nullptr);
+    }
+    {   // lists of elements that own nothing, and of boolean lists
+        TQPasswordList passwords{2, static_cast<TqPasswordType *>(std::calloc(2, sizeof(TqPasswordType)))};
+        TQServerNameList servers{1, static_cast<TqServerNameType *>(std::calloc(1, sizeof(TqServerNameType)))};
+        FreeTQPasswordList(&passwords, 0);
+        FreeTQServerNameList(&servers, 0);
+        EXPECT_EQ(passwords.count, 0u);
+        EXPECT_EQ(servers.items, nullptr);
+        auto *flags = static_cast<TQBooleanListList *>(std::calloc(1, sizeof(TQBooleanListList)));
+        flags->count = 2;
+        flags->items = static_cast<TQBooleanList *>(std::calloc(2, sizeof(TQBooleanList)));
+        flags->items[1].count = 3;
+        flags->items[1].items = static_cast<TqBoolean *>(std::calloc(3, 1));
+        FreeTQBooleanListList(flags, 1);
+    }
+    FreeTQValuePtrList(nullptr, 1);
+    FreeTQNamePtrList(nullptr, 0);
+    FreeTQBooleanListList(nullptr, 1);
 }
 
 }  // namespace
