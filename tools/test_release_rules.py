@@ -34,6 +34,8 @@ struct Rec {
     Pick pick;
     Leaf leafCount:leaves<>;
     char server[8];
+    Leaf *borrowed;
+    Leaf *always;
 };
 typedef Leaf TQLeaf;
 typedef Pick TQPick;
@@ -41,11 +43,12 @@ typedef Rec TQRec;
 typedef unsigned int Ids<>;
 typedef Ids TQIds;
 
-release TQRec: ids when mode is 2, set server[0] = 0;
+release TQRec: ids when mode is 2, set server[0] = 0, borrowed not owned;
 release TQPick: tag;
 release TQLeaf: zero;
 copy TQPick: unknown BAD;
 copy TQIds: capacity 10, keep;
+copy TQRec: always present;
 """
 
 
@@ -77,7 +80,14 @@ class Walks(unittest.TestCase):
         self.assertIn("(size_t)s->count / 10 * 10 + 10", ids)
         keep = function(cp, "CopyTQIds")
         self.assertIn("if (destination == NULL || source == NULL)", keep)
-        self.assertIn("if (s->mode == 2) {", function(cp, "tq_copy_Rec"))
+        copy_rec = function(cp, "tq_copy_Rec")
+        self.assertIn("if (s->mode == 2) {", copy_rec)
+        # A block the record does not own is neither released nor copied;
+        # an absent record that is always present is made empty.
+        self.assertNotIn("borrowed", rec)
+        self.assertNotIn("borrowed", copy_rec)
+        self.assertIn("p->always = NULL;", rec)
+        self.assertIn("if (s->always == NULL) {", copy_rec)
 
     def test_rule_errors(self):
         cases = [
@@ -85,6 +95,8 @@ class Walks(unittest.TestCase):
             ("struct S { int a; }; typedef S TQS; release TQS: spotless;", "unknown release rule"),
             ("struct S { int a; }; typedef S TQS; copy TQS: zero;", "unknown copy rule"),
             ("struct S { int a; }; typedef S TQS; release TQS: b when a is 2;", "no member"),
+            ("struct S { int a; }; typedef S TQS; release TQS: b not owned;", "no member"),
+            ("struct S { int a; }; typedef S TQS; release TQS: a not kept;", "expected 'owned'"),
         ]
         for text, words in cases:
             with self.subTest(text=text):

@@ -93,6 +93,9 @@ def copy_walk(w, mt):
         empty = w.rule(mt, "empty")
         for labels, arm in d.arms:
             cases += [f"case {v}:" for v in labels]
+            if arm is not None and (mt, arm.name) in w.unowned:
+                cases.append("    break;")          # not the record's: left zero
+                continue
             cond = empty_arm(w, arm, f"s->u.{arm.name}") if arm is not None and empty is not None else None
             if cond:
                 cases += [f"    if ({cond}) {{", f"        d->{tag} = {empty};", "        break;", "    }"]
@@ -121,7 +124,7 @@ def copy_walk(w, mt):
         cases.append("    break;")
         body += [f"switch (s->{tag}) {{"] + cases + ["}"]
     else:
-        members = w.members(mt)
+        members = [m for m in w.members(mt) if (mt, m.name) not in w.unowned]   # others left zero
         for m in members:
             if not w.member_owns(m):
                 body.append(f"memcpy(&d->{m.name}, &s->{m.name}, sizeof d->{m.name});")
@@ -135,6 +138,11 @@ def copy_walk(w, mt):
             cond = w.when.get((mt, m.name))
             if cond:
                 lines = [f"if (s->{cond[0]} == {cond[1]}) {{"] + ["    " + s for s in lines] + ["}"]
+            if (mt, m.name) in w.present and m.kind == "optional":
+                lines = [f"if (s->{m.name} == NULL) {{",
+                         f"    d->{m.name} = calloc(1, sizeof *d->{m.name});",
+                         f"    if (d->{m.name} == NULL) {{", f"        r = {NO_MEMORY};", "        goto fail;",
+                         "    }", "} else {"] + ["    " + s for s in lines] + ["}"]
             body += lines
     uses_fail = any("goto fail;" in s for s in body)
     out = (["unsigned int r;"] if uses_fail else []) + body + ["return 0;"]
