@@ -236,7 +236,8 @@ extern "C" {
 int tli_init(RPCState *state) noexcept {
     if (!state) return EINVAL;
     if (state->tliTable) return 0;
-    rpc_fd_setsize_set = 1;
+    // Threads making their first states at once all write the mark.
+    __atomic_store_n(&rpc_fd_setsize_set, 1, __ATOMIC_RELAXED);
     return make_table(state, rpc_fd_setsize);
 }
 
