@@ -4,6 +4,7 @@
 // ways), with damaged and truncated bodies refused.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -44,10 +45,20 @@ TEST(SecChannel, MessagesMatchPython) {
             std::memcpy(m.serverRandom, kRandom, 20);
             m.number = -7;
         }),
+        make("begin11_out", xdr_TqKeyExchangeBegin11Out, [](TqKeyExchangeBegin11Out &m) {
+            std::memcpy(m.serverRandom, kRandom, 20);
+            m.number = 0x7FFFFFFF;
+            m.status = status_list();
+        }),
         make("begin12_out", xdr_TqKeyExchangeBegin12Out, [](TqKeyExchangeBegin12Out &m) {
             std::memcpy(m.serverRandom, kRandom, 20);
             m.number = 4;
             m.status = status_list();
+        }),
+        make("final_in", xdr_TqKeyExchangeFinalIn, [](TqKeyExchangeFinalIn &m) {
+            m.number = INT32_MIN;
+            m.keyDataLength = 5;
+            m.keyData = key_block();
         }),
         make("final11_in", xdr_TqKeyExchangeFinal11In, [](TqKeyExchangeFinal11In &m) {
             m.number = 4;
@@ -63,6 +74,11 @@ TEST(SecChannel, MessagesMatchPython) {
         make("final_out", xdr_TqKeyExchangeFinalOut, [](TqKeyExchangeFinalOut &m) {
             m.keyDataLength = 5;
             m.keyData = key_block();
+        }),
+        make("final11_out", xdr_TqKeyExchangeFinal11Out, [](TqKeyExchangeFinal11Out &m) {
+            m.keyDataLength = 5;
+            m.keyData = key_block();
+            m.status = status_list();
         }),
         make("final12_out", xdr_TqKeyExchangeFinal12Out, [](TqKeyExchangeFinal12Out &m) {
             m.keyDataLength = 5;

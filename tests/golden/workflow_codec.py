@@ -261,6 +261,8 @@ refused("TqFilterActionStruct4", "notify_text257", u(1) + notify(4, 257))
 ok("TqFilterActionStruct8", "notify_text257", u(1) + notify(8, 257))
 ok("TqFilterActionNotify9", "advanced_absent", notify(8) + u(3) + u(4) + ABSENT)
 ok("TqFilterActionListList", "one", lst(lst(u(10) + boolean(0))))
+ok("TqFilterActionListList9", "one", lst(lst(u(1) + notify(9)), lst()))
+ok("TqFilterActionListList10", "one", lst(lst(u(4) + set_fields(10))))
 ok("TqFilterActionListList14", "one", lst(lst(u(12) + service())))
 ok("TqFilterSchemaStruct", "two", u(1) + lst(name31(b"A"), name31(b"B")))
 
@@ -345,7 +347,10 @@ refused("TqActiveLinkActionStruct6", "message4097", u(4) + message_struct(b"m" *
 refused("TqActiveLinkActionStruct6", "wait65", u(16) + string(b"w" * 65))
 refused("TqActiveLinkActionStruct4", "fieldchars_name32", u(5) + u(1) + string(b"n" * 32) + lst() + u(0) + u(0))
 ok("TqActiveLinkActionStruct8", "fieldchars_name255", u(5) + field_chars(8))
+ok("TqActiveLinkActionListList", "one", lst(lst(u(12) + boolean(1)), lst()))
+ok("TqActiveLinkActionListList10", "one", lst(lst(u(5) + field_chars(10))))
 ok("TqActiveLinkActionListList13", "one", lst(lst(u(18) + service())))
+ok("TqActiveLinkActionListList14", "one", lst(lst(u(3) + string(b"p" * 300))))
 
 # ---------------------------------------------------------------- field limits
 
