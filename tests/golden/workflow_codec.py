@@ -544,6 +544,38 @@ refused("TqFieldCharacteristics8", "name256", u(1) + string(b"n" * 256) + lst() 
 ok("TqWaitStruct6", "text64", string(b"w" * 64))
 refused("TqCharLimitsStruct15", "name255", u(1) + u(2) + u(3) + string(b"n" * 255))
 
+
+# The other bounded texts, each at its bound N and at N + 1 in an otherwise
+# minimal value: automation calls, the layout-4 notify's user, the
+# first-layout process command and every text of the advanced notify.
+def com_method(name=b"", interface=b""):
+    return string(name) + string(interface) + u(0) + string(b"") + u(0) + u(0) + lst()
+
+
+def automation(server_name=b"", class_id=b""):
+    return string(server_name) + string(class_id) + string(b"") + boolean(0) + lst()
+
+
+def notify4_user(user):
+    return string(user) + string(b"") + u(0) + u(0) + u(0) + string(b"") + u(0) + lst()
+
+
+def advanced(k, text):
+    return b"".join(string(text if j == k else b"") for j in range(1, 10)) + u(0) + u(0) + u(0)
+
+
+BOUNDED = [
+    ("TqCOMMethodStruct6", "methodName", 128, lambda s: com_method(name=s)),
+    ("TqCOMMethodStruct6", "methodInterface", 128, lambda s: com_method(interface=s)),
+    ("TqAutomationStruct6", "serverName", 1025, lambda s: automation(server_name=s)),
+    ("TqAutomationStruct6", "classId", 128, lambda s: automation(class_id=s)),
+    ("TqFilterActionNotify4", "user", 256, notify4_user),
+    ("TqFilterActionProcess", "command", 256, lambda s: string(s) + u(1)),
+] + [("TqFilterActionNotifyAdvanced", f"text{k}", 256, lambda s, k=k: advanced(k, s)) for k in range(1, 10)]
+for type_, member, bound, wire in BOUNDED:
+    ok(type_, f"{member}_at_bound", wire(b"b" * bound))
+    refused(type_, f"{member}_past_bound", wire(b"b" * (bound + 1)))
+
 # The sizes some layouts are known to have.
 assert len(call_guide(10)) == 68 + 256 + 4 + 4 + len(field_assign_list(8)) + 4 + 68 + 256
 assert len(cases["TqFieldLimitStruct/tag5"]) == 4       # the tag alone
