@@ -3,7 +3,8 @@
 // chain must encode, decode and free on a thread with a 1 MiB stack, and so
 // must the deepest tree the decoder accepts (TQ_XDR_MAX_NESTING levels),
 // whose limit is sized from the stack one level takes. The stacks are
-// painted, so the test also reports the bytes used per level.
+// painted, so the test also reports the bytes used per level. Assignments
+// and menus whose innermost parts hold such trees fit the same stack.
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/mman.h>
@@ -270,6 +271,64 @@ TEST(NestingStack, DeepMultiSchemaQualifiersAndSourcesAreRefusedPastTheLimit) {
     EXPECT_TRUE(decodes_on_small_stack<TqMultiSchemaFuncQueryFromList>(sources, nested_sources_wire(1000)));
     EXPECT_FALSE(decodes_on_small_stack<TqMultiSchemaFuncQueryFromList>(sources,
                                                                          nested_sources_wire(TQ_XDR_MAX_NESTING + 1)));
+}
+
+
+// Assignments and menus count their nesting apart from the qualifiers they
+// hold, so the deepest input the decoder takes nests both: an arithmetic
+// chain at the limit whose innermost source is a field of another schema
+// read through a NOT chain just under the limit, and a chain of child menus
+// at the limit whose innermost menu is a query menu with such a qualifier.
+// Both decode on the small stack; one more level of assignments or menus
+// is refused there.
+Bytes arith_chain_over_field_wire(unsigned levels) {
+    Bytes wire;
+    for (unsigned i = 0; i < levels; ++i) {
+        append(wire, unit(4));           // an arithmetic source, present,
+        append(wire, unit(1));
+        append(wire, unit(6));           // operator 6; its left source next
+    }
+    append(wire, unit(2));               // a field of another schema, present
+    append(wire, unit(1));
+    append(wire, Bytes(68 + 256, 0));    // server and schema
+    append(wire, not_chain_wire(TQ_XDR_MAX_NESTING - 1));
+    append(wire, unit(1));               // the field id detail
+    append(wire, unit(5));
+    append(wire, unit(0));               // the two option words
+    append(wire, unit(0));
+    for (unsigned i = 0; i < levels; ++i) append(wire, unit(0));  // right sources
+    return wire;
+}
+
+Bytes menu_chain_over_query_wire(unsigned levels) {
+    Bytes wire;
+    for (unsigned i = 0; i < levels; ++i) {
+        append(wire, unit(1));           // an item list of one item
+        append(wire, unit(1));
+        append(wire, unit(0));           // with an empty counted name
+        append(wire, unit(2));           // whose child menu is present
+        append(wire, unit(1));
+    }
+    append(wire, unit(2));               // a query menu
+    append(wire, unit(0));               // schema
+    append(wire, Bytes(68, 0));          // server
+    append(wire, not_chain_wire(TQ_XDR_MAX_NESTING - 1));
+    for (unsigned k = 0; k < 7; ++k) append(wire, unit(k));  // five name fields, value field, option
+    append(wire, unit(0));               // second schema
+    append(wire, Bytes(68, 0));          // second server
+    return wire;
+}
+
+TEST(NestingStack, DeepAssignmentsAndMenusOverDeepQualifiersFitTheSmallStack) {
+    const xdrproc_t assign = reinterpret_cast<xdrproc_t>(xdr_TqAssignStruct8);
+    const xdrproc_t menu = reinterpret_cast<xdrproc_t>(xdr_TqCharMenuStruct15);
+    EXPECT_TRUE(decodes_on_small_stack<TqAssignStruct8>(assign, arith_chain_over_field_wire(TQ_XDR_MAX_NESTING)));
+    EXPECT_FALSE(
+        decodes_on_small_stack<TqAssignStruct8>(assign, arith_chain_over_field_wire(TQ_XDR_MAX_NESTING + 1)));
+    // each menu level is a list and a child pointer: two levels of nesting
+    EXPECT_TRUE(decodes_on_small_stack<TqCharMenuStruct15>(menu, menu_chain_over_query_wire(TQ_XDR_MAX_NESTING / 2)));
+    EXPECT_FALSE(
+        decodes_on_small_stack<TqCharMenuStruct15>(menu, menu_chain_over_query_wire(TQ_XDR_MAX_NESTING / 2 + 1)));
 }
 
 }  // namespace
