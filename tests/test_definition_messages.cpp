@@ -320,16 +320,18 @@ TEST(DefinitionMessages, MultipleRepliesRefuseListsOfDisagreeingLength) {
     EXPECT_FALSE(ok);
 }
 
-// Names at their bounds: request texts of 31 and 255 characters, counted
-// names of 254 in 255-byte arrays; a fixed array without a terminator is
-// not a text that can be sent.
+// Names at their bounds: request texts of 31 and 255 characters (one
+// below, at and one beyond), counted names of 254 in 255-byte arrays; a
+// fixed array without a terminator is not a text that can be sent.
 TEST(DefinitionMessages, NamesAtTheirBounds) {
-    const std::string s31(31, 's'), s32(32, 's'), s255(255, 's'), s256(256, 's');
+    const std::string s30(30, 's'), s31(31, 's'), s32(32, 's');
+    const std::string s254(254, 's'), s255(255, 's'), s256(256, 's');
     struct Bound {
         const char *name;
         bool fits;
     };
-    for (auto [name, fits] : {Bound{s31.c_str(), true}, Bound{s32.c_str(), false}}) {
+    for (auto [name, fits] :
+         {Bound{s30.c_str(), true}, Bound{s31.c_str(), true}, Bound{s32.c_str(), false}}) {
         TqDeleteField6In m{};
         set_control(m.control);
         m.schema = text(name), m.fieldId = 9;
@@ -337,7 +339,8 @@ TEST(DefinitionMessages, NamesAtTheirBounds) {
         encode_with(reinterpret_cast<xdrproc_t>(xdr_TqDeleteField6In), &m, ok);
         EXPECT_EQ(ok, fits) << std::strlen(name);
     }
-    for (auto [name, fits] : {Bound{s255.c_str(), true}, Bound{s256.c_str(), false}}) {
+    for (auto [name, fits] :
+         {Bound{s254.c_str(), true}, Bound{s255.c_str(), true}, Bound{s256.c_str(), false}}) {
         TqDeleteTask15In m{};
         set_control(m.control);
         m.taskName = text(name);
