@@ -145,7 +145,34 @@ def emit_copy(model):
         else:
             out += ["    memcpy(destination, source, sizeof *destination);", "    return 0;"]
         out += ["}", ""]
+    out += emit_wire_copies(w)
     return "\n".join(out)
+
+
+def emit_wire_copies(w):
+    """CopyTq<Type> of the wire types named by a wire rule: 233 for a null
+    pointer, the destination zeroed first and zeroed after a failure (the
+    walk releases what it made), exhausted memory reported as the rule's
+    number."""
+    out = []
+    for export, name, mt, nomem, refuse in w.wire:
+        out += [f"unsigned int CopyTq{export}({name} *destination, const {name} *source)", "{"]
+        out += ["    if (destination == NULL || source == NULL)", "        return 233;",
+                "    if (destination == source)", "        return 0;",
+                "    memset(destination, 0, sizeof *destination);"]
+        if refuse is not None:
+            d = w.decl(mt)
+            labels = [v for ls, _ in d.arms for v in ls]
+            out += [f"    switch (source->{d.tag.name}) {{"] + [f"    case {v}:" for v in labels] + \
+                   ["        break;", "    default:", f"        return {refuse};", "    }"]
+        if w.owns(mt):
+            call = copy_call(w, mt, f"({mt} *)destination", f"(const {mt} *)source")
+            out += [f"    unsigned int r = {call};",
+                    f"    return r == {NO_MEMORY} ? {nomem}u : r;"]
+        else:
+            out += ["    memcpy(destination, source, sizeof *destination);", "    return 0;"]
+        out += ["}", ""]
+    return out
 
 
 def emit_release_table(model):

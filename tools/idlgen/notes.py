@@ -21,6 +21,14 @@
                              (otherwise it empties the destination)
       unknown N              a union tag without an arm fails the copy with
                              result N (otherwise its bytes are copied)
+      wire [as EXPORT]       CopyTq<NAME> (or CopyTq<EXPORT>) is exported: the
+                             copy of the wire type NAME with the wire policy:
+                             a null pointer gives 233, the destination is
+                             zeroed first and left zeroed after a failure
+      nomem N                ... whose result for exhausted memory is N (300
+                             unless given)
+      refuse N               ... which refuses a union tag without an arm with
+                             N (nested members of the type copy its bytes)
 
 NAME is an interface name (TQ...) or a wire type; the rules bind its memory
 type, so that every interface name and every member held in that memory
@@ -40,7 +48,7 @@ class Note(Decl):
 
 
 RELEASE_RULES = ("zero", "tag", "set", "hand")
-COPY_RULES = ("hand", "capacity", "keep", "unknown")
+COPY_RULES = ("hand", "capacity", "keep", "unknown", "wire", "nomem", "refuse")
 
 
 def parse_path(p):
@@ -74,7 +82,13 @@ def parse_note(p):
                 p.i -= 1
                 p.error("expected 'is'")
             note.rules.append(("when", word, member, p.value()))
-        elif kind == "copy" and word in ("capacity", "unknown"):
+        elif kind == "copy" and word == "wire":
+            export = None
+            if p.peek()[1] == "as":
+                p.next()
+                export = p.ident()
+            note.rules.append(("wire", export))
+        elif kind == "copy" and word in ("capacity", "unknown", "nomem", "refuse"):
             note.rules.append((word, p.value()))
         elif kind == "copy" and word in ("hand", "keep"):
             note.rules.append((word,))
