@@ -58,6 +58,8 @@ const Case kCases[] = {
     {"names8_full", N8, as_convert(TQNameListToV8TextStringList), TSL, 0, "texts_full"},
     {"texts_mixed", TSL, as_convert(V8TextStringListToV1NameList), N1, 0, "names1_kept"},
     {"names_empty", N8, as_convert(V8ToV1NameList), N1, 0, "names_empty"},
+    // every name left out: an empty list whose array is still released
+    {"names8_long", N8, as_convert(V8ToV1NameList), N1, 0, "names_empty"},
     {"names_empty", N1, as_convert(V1NameListToV8TextStringList), TSL, 0, "names_empty"},
 };
 

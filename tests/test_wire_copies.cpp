@@ -167,4 +167,28 @@ TEST(WireCopies, ResultsByRule) {
     EXPECT_TRUE(all_zero(&vcopy, sizeof vcopy));
 }
 
+// A qualifier pair without its first qualifier, and a negation without its
+// qualifier, copy as they stand: the missing ones stay missing.
+TEST(WireCopies, MissingNestedQualifiersStayMissing) {
+    TqQualifierStruct8 inner{};
+    inner.operation = 3;            // not, with nothing to negate
+    TqQualifierStruct8 pair{};
+    pair.operation = 2;
+    pair.u.andOr.operand2 = &inner;
+    TqQualifierStruct8 copy;
+    std::memset(&copy, kPoison, sizeof copy);
+    ASSERT_EQ(CopyTqQualifierStruct8(&copy, &pair), 0u);
+    EXPECT_EQ(copy.operation, 2u);
+    EXPECT_EQ(copy.u.andOr.operand1, nullptr);
+    ASSERT_NE(copy.u.andOr.operand2, nullptr);
+    EXPECT_NE(copy.u.andOr.operand2, &inner);
+    EXPECT_EQ(copy.u.andOr.operand2->operation, 3u);
+    EXPECT_EQ(copy.u.andOr.operand2->u.notQual, nullptr);
+    bool ok = false, ok2 = false;
+    EXPECT_EQ(encode_with(reinterpret_cast<xdrproc_t>(xdr_TqQualifierStruct8), &copy, ok),
+              encode_with(reinterpret_cast<xdrproc_t>(xdr_TqQualifierStruct8), &pair, ok2));
+    EXPECT_TRUE(ok && ok2);
+    slxdr_free(nullptr, reinterpret_cast<xdrproc_t>(xdr_TqQualifierStruct8), &copy);
+}
+
 }  // namespace

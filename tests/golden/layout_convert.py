@@ -95,6 +95,7 @@ cases = {
     "qual8_andor_bad": q_and(present(q_none()), present(q_rel(1, o_field(1), o_field(2, 24)))),
     # name lists
     "names8_mixed": u(3) + fopaque(b"A", 255) + fopaque(LONG40, 255) + fopaque(b"B", 255),
+    "names8_long": u(2) + fopaque(LONG40, 255) + fopaque(b"x" * 31, 255),
     "names1_kept": u(2) + fopaque(b"A", 31) + fopaque(b"B", 31),
     "names1_full": u(2) + fopaque(FULL30, 31) + fopaque(b"", 31),
     "names8_full": u(2) + fopaque(FULL30, 255) + fopaque(b"", 255),
