@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "conversion/convert_internal.h"
 #include "model/status_numbers.h"
 #include "platform/codeset_ids.h"
 #include "tq/codeset.h"
@@ -376,11 +377,7 @@ TQ_API int BuildTqControlStruct12(TqControlStruct12 *block, const TQIControlStru
 
 TQ_API void FreeTqTextStringList(TqTextStringList *list, unsigned int freeStruct) noexcept {
     if (list == nullptr) return;
-    if (list->items != nullptr) {
-        for (unsigned i = 0; i < list->count; ++i)
-            if (list->items[i].length != 0) std::free(list->items[i].bytes);
-        std::free(list->items);
-    }
+    tq_tsl_release_entries(list->items, list->count);
     if (freeStruct & 0xFF) {
         std::free(list);
         return;

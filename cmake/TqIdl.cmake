@@ -27,6 +27,9 @@ function(tq_idl_generate prefix)
   set(release ${out}/src/release.c ${out}/src/copy.c ${out}/src/walks.h
     ${out}/include/tq/gen/release_copy.h ${out}/test/release_table.cpp
     ${out}/fuzz/release_types.c ${out}/fuzz/release_types.h)
+  # Layout converters, declared in the conversion table.
+  set(convert_table ${PROJECT_SOURCE_DIR}/conversion/layouts.tbl)
+  list(APPEND release ${out}/src/convert.c ${out}/include/tq/gen/convert.h)
   foreach(idl IN LISTS ARGN)
     get_filename_component(stem ${idl} NAME_WE)
     list(APPEND sources ${out}/src/${stem}_xdr.c)
@@ -43,13 +46,15 @@ function(tq_idl_generate prefix)
     ${release})
   add_custom_command(OUTPUT ${stamp}
     BYPRODUCTS ${outputs}
-    COMMAND ${Python3_EXECUTABLE} -B ${gen} --out ${out} --stamp ${stamp} ${ARGN}
-    DEPENDS ${gen} ${gen_modules} ${ARGN}
+    COMMAND ${Python3_EXECUTABLE} -B ${gen} --out ${out} --stamp ${stamp}
+      --convert ${convert_table} ${ARGN}
+    DEPENDS ${gen} ${gen_modules} ${convert_table} ${ARGN}
     COMMENT "Generating wire types from the IDL"
     VERBATIM)
   add_custom_target(tq_idl DEPENDS ${stamp})
-  set(${prefix}_SOURCES ${sources} ${out}/src/release.c ${out}/src/copy.c PARENT_SCOPE)
-  set(${prefix}_HEADERS ${headers} ${out}/include/tq/gen/all.h ${out}/include/tq/gen/release_copy.h PARENT_SCOPE)
+  set(${prefix}_SOURCES ${sources} ${out}/src/release.c ${out}/src/copy.c ${out}/src/convert.c PARENT_SCOPE)
+  set(${prefix}_HEADERS ${headers} ${out}/include/tq/gen/all.h ${out}/include/tq/gen/release_copy.h
+    ${out}/include/tq/gen/convert.h PARENT_SCOPE)
   set(${prefix}_TEST_SOURCES ${tests} ${out}/test/fill_table.cpp ${out}/test/message_layouts.c
     ${out}/test/release_table.cpp PARENT_SCOPE)
   set(${prefix}_RPCGEN_X ${out}/oracle/tq_wire.x PARENT_SCOPE)

@@ -165,6 +165,7 @@ def main(argv):
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--out", required=True, help="output directory")
     ap.add_argument("--stamp", help="file touched once the outputs are up to date")
+    ap.add_argument("--convert", help="conversion table (tools/idlgen/emit_convert.py)")
     ap.add_argument("idl", nargs="*", help="IDL files")
     args = ap.parse_args(argv)
     try:
@@ -172,7 +173,11 @@ def main(argv):
     except IdlError as e:
         print(f"tqidl: {e}", file=sys.stderr)
         return 1
-    generate(model, args.out)
+    try:
+        generate(model, args.out, args.convert)
+    except IdlError as e:
+        print(f"tqidl: {e}", file=sys.stderr)
+        return 1
     if args.stamp:
         with open(args.stamp, "a"):
             pass

@@ -53,4 +53,8 @@
 /* Security: password forms, hashes, keys and channel encryption */
 #include "tq/security.h"
 
+/* Layout converters and in-place list conversions. */
+#include "tq/layout_convert.h"
+#include "tq/text_lists.h"
+
 #endif

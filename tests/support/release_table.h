@@ -20,3 +20,19 @@ struct TqReleaseType {
 };
 extern const TqReleaseType tq_release_types[];
 extern const size_t tq_release_type_count;
+
+// Every exported copy of a wire-layout record (CopyTq<Type>) with its
+// filler and codec, and the results its rules name.
+struct TqWireCopyType {
+    const char *name;
+    size_t size;
+    void (*fill)(TqFill &, void *);
+    xdrproc_t codec;
+    unsigned (*copy)(void *, const void *);
+    unsigned nomem;         // the result when memory runs out
+    unsigned refuse;        // the result for a union tag without an arm (0: bytes copied)
+    bool conditional;       // holds a member owned only under a condition
+    bool normalises;        // a copy may hold another form of the same data
+};
+extern const TqWireCopyType tq_wire_copy_types[];
+extern const size_t tq_wire_copy_type_count;

@@ -184,7 +184,38 @@ def emit_copy(model):
         else:
             out += ["    memcpy(destination, source, sizeof *destination);", "    return 0;"]
         out += ["}", ""]
+    out += emit_wire_copies(w)
     return "\n".join(out)
+
+
+def emit_wire_copies(w):
+    """CopyTq<Type> of the wire types named by a wire rule: 233 for a null
+    pointer, the destination zeroed first and zeroed after a failure (the
+    walk releases what it made), exhausted memory reported as the rule's
+    number."""
+    out = []
+    for export, name, mt, nomem, refuse in w.wire:
+        out += [f"unsigned int CopyTq{export}({name} *destination, const {name} *source)", "{"]
+        out += ["    if (destination == NULL || source == NULL)", "        return 233;",
+                "    if (destination == source)", "        return 0;",
+                "    memset(destination, 0, sizeof *destination);"]
+        if refuse is not None:
+            d = w.decl(mt)
+            labels = [v for ls, _ in d.arms for v in ls]
+            out += [f"    switch (source->{d.tag.name}) {{"] + [f"    case {v}:" for v in labels] + \
+                   ["        break;", "    default:", f"        return {refuse};", "    }"]
+        if w.owns(mt):
+            call = copy_call(w, mt, f"({mt} *)destination", f"(const {mt} *)source")
+            # The walk releases what it made; members it keeps (a message's
+            # type and number) are zeroed too, so that nothing is left.
+            out += [f"    unsigned int r = {call};",
+                    "    if (r == 0)", "        return 0;",
+                    "    memset(destination, 0, sizeof *destination);",
+                    f"    return r == {NO_MEMORY} ? {nomem}u : r;"]
+        else:
+            out += ["    memcpy(destination, source, sizeof *destination);", "    return 0;"]
+        out += ["}", ""]
+    return out
 
 
 def emit_release_table(model):
@@ -209,6 +240,17 @@ def emit_release_table(model):
                    f'{"true" if w.normalises(mt) else "false"}}},')
     out += ["};",
             "const size_t tq_release_type_count = sizeof tq_release_types / sizeof tq_release_types[0];", ""]
+    out += ["const TqWireCopyType tq_wire_copy_types[] = {"]
+    for export, name, mt, nomem, refuse in w.wire:
+        copy_fn = (f"[](void *d, const void *s) {{ return CopyTq{export}(static_cast<{name} *>(d), "
+                   f"static_cast<const {name} *>(s)); }}")
+        out.append(f'    {{"CopyTq{export}", sizeof({name}), '
+                   f'[](TqFill &f, void *p) {{ tqfill_{name}(f, static_cast<{name} *>(p)); }}, '
+                   f'(xdrproc_t)xdr_{name}, {copy_fn}, {nomem}u, {refuse if refuse is not None else 0}u, '
+                   f'{"true" if w.conditional(mt) else "false"}, '
+                   f'{"true" if w.normalises(mt) else "false"}}},')
+    out += ["};",
+            "const size_t tq_wire_copy_type_count = sizeof tq_wire_copy_types / sizeof tq_wire_copy_types[0];", ""]
     return "\n".join(out)
 
 

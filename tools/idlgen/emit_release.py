@@ -168,5 +168,20 @@ def emit_release_header(model):
         if True:    # a copy written by hand has the same form
             out.append(f"TQ_API unsigned int CopyTQ{name[2:]}({name} *destination, "
                        f"const {name} *source) TQ_NOEXCEPT;")
+    out += ["", "/*",
+            " * Copies of wire-layout records, CopyTq<Type>(destination, source): 233",
+            " * when a pointer is null (nothing touched); otherwise destination is",
+            " * zeroed, then made an independent deep copy (the source is never",
+            " * written). 300 when memory runs out (154 where said), 310 for a kind",
+            " * the copy does not know (where said); after a failure destination is",
+            " * all zero and owns nothing.",
+            " */"]
+    for export, name, mt, nomem, refuse in w.wire:
+        if nomem != 300:
+            out.append(f"/* CopyTq{export}: {nomem} when memory runs out. */")
+        if refuse is not None:
+            out.append(f"/* CopyTq{export}: {refuse} for a kind it does not know. */")
+        out.append(f"TQ_API unsigned int CopyTq{export}({name} *destination, "
+                   f"const {name} *source) TQ_NOEXCEPT;")
     out += ["", "TQ_END_DECLS", "", "#endif", ""]
     return "\n".join(out)

@@ -24,6 +24,14 @@
                              (otherwise it empties the destination)
       unknown N              a union tag without an arm fails the copy with
                              result N (otherwise its bytes are copied)
+      wire [as EXPORT]       CopyTq<NAME> (or CopyTq<EXPORT>) is exported: the
+                             copy of the wire type NAME with the wire policy:
+                             a null pointer gives 233, the destination is
+                             zeroed first and left zeroed after a failure
+      nomem N                ... whose result for exhausted memory is N (300
+                             unless given)
+      refuse N               ... which refuses a union tag without an arm with
+                             N (nested members of the type copy its bytes)
       empty as N             a union arm that holds no data (a null text,
                              counted bytes of length 0), and a tag without
                              an arm, are copied as tag N
@@ -48,7 +56,7 @@ class Note(Decl):
 
 
 RELEASE_RULES = ("zero", "tag", "set", "hand")
-COPY_RULES = ("hand", "capacity", "keep", "unknown")
+COPY_RULES = ("hand", "capacity", "keep", "unknown", "wire", "nomem", "refuse")
 
 
 def parse_path(p):
@@ -88,7 +96,13 @@ def parse_note(p):
                 p.i -= 1
                 p.error("expected 'owned'")
             note.rules.append(("unowned", word))
-        elif kind == "copy" and word in ("capacity", "unknown"):
+        elif kind == "copy" and word == "wire":
+            export = None
+            if p.peek()[1] == "as":
+                p.next()
+                export = p.ident()
+            note.rules.append(("wire", export))
+        elif kind == "copy" and word in ("capacity", "unknown", "nomem", "refuse"):
             note.rules.append((word, p.value()))
         elif kind == "copy" and word in ("hand", "keep"):
             note.rules.append((word,))

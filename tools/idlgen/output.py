@@ -4,6 +4,7 @@ changed, so that the build recompiles only what an IDL edit affects."""
 import os
 
 from .emit_codecs import emit_codecs, emit_walk_header
+from .emit_convert import emit_convert
 from .emit_copy import RELEASE_TYPES_H, emit_copy, emit_release_codecs, emit_release_table
 from .emit_fill import emit_fill, emit_fill_decls, emit_fill_table
 from .emit_header import emit_all_header, emit_header
@@ -31,9 +32,12 @@ def write_if_changed(path, text):
     return True
 
 
-def outputs(model):
-    """{relative path: text} of every generated file."""
+def outputs(model, convert=None):
+    """{relative path: text} of every generated file; convert: the path of
+    the conversion table, whose converters go to src/convert.c."""
     out = {}
+    if convert:
+        out["src/convert.c"], out["include/tq/gen/convert.h"] = emit_convert(model, convert)
     for stem, _, decls in model.files:
         out[f"include/tq/gen/{stem}.h"] = emit_header(model, stem, decls)
         out[f"src/{stem}_xdr.c"] = emit_codecs(model, stem, decls)
@@ -60,10 +64,10 @@ def outputs(model):
     return out
 
 
-def generate(model, directory):
+def generate(model, directory, convert=None):
     """Writes every output under directory; returns the paths written."""
     written = []
-    for rel, text in outputs(model).items():
+    for rel, text in outputs(model, convert).items():
         path = os.path.join(directory, rel)
         if write_if_changed(path, text):
             written.append(path)

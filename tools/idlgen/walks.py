@@ -14,6 +14,7 @@ class Walks:
         self.rules = {}            # memory type -> {rule: args}
         self.when = {}             # (memory type, member) -> (member, value)
         self.sets = {}             # memory type -> [(path, value)]
+        self.wire = []             # (export name, wire name, memory type, nomem, refuse)
         self.present = set()       # (memory type, optional member) copied even when absent
         self.unowned = set()       # (memory type, member) pointing to a block not owned
         for n in model.notes:
@@ -32,6 +33,12 @@ class Walks:
                     self.unowned.add((mt, rule[1]))
                 elif rule[0] == "hand":
                     r[f"{n.kind} hand"] = n.name
+                elif rule[0] == "wire":
+                    nomem = next((x[1] for x in n.rules if x[0] == "nomem"), 300)
+                    refuse = next((x[1] for x in n.rules if x[0] == "refuse"), None)
+                    self.wire.append((rule[1] or n.name[2:], n.name, mt, nomem, refuse))
+                elif rule[0] in ("nomem", "refuse"):
+                    pass
                 else:
                     r[rule[0]] = rule[1] if len(rule) > 1 else True
         # Every interface name, in file order, with its memory type.
@@ -51,6 +58,8 @@ class Walks:
         self.reached = []          # memory types with walks, in order of need
         seen = set()
         for _, mt in self.interface:
+            self.reach(mt, seen)
+        for _, _, mt, _, _ in self.wire:
             self.reach(mt, seen)
 
     def decl(self, mt):

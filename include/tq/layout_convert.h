@@ -1,0 +1,75 @@
+/*
+ * Layout converters: a structure of one wire layout into the same
+ * structure of another layout, V<n>ToV<m><Type>(source, destination).
+ * Layout 8 is the hub of the older layouts 1 to 7; layouts 9 and 10
+ * convert to and from 8 or each other. The library calls none of them; a
+ * host calls them around its codecs (up after decoding an older peer's
+ * request, down before encoding the reply to it).
+ *
+ * Results: 0; TQ_CONV_MISSING_ARG (233) for a null argument, nothing
+ * touched; TQ_CONV_NO_MEMORY (154); TQ_CONV_UNKNOWN_KIND (310) for a kind or
+ * tag the converter does not know or the target layout cannot hold;
+ * TQ_CONV_ENUM_LIMIT (8949) for an enumeration limit the older layout cannot
+ * hold; 300 passed on from a wire copy.
+ *
+ * Ownership. The destination is zeroed first and, after a failure, holds
+ * nothing (what it was given is released with its codec in free mode).
+ * Converters move by default: a member whose form does not change passes
+ * its blocks to the destination and is zeroed in the source, so that both
+ * are released afterwards, each with its own codec in free mode. Members
+ * named as duplicated get copies. Both structures stay the caller's.
+ *
+ * Unsafe by design, as peers expect:
+ *  - a failed move conversion leaves the source damaged: what was moved into
+ *    the destination before the failure is released with it;
+ *  - names longer than 30 bytes are left out of name lists going down to
+ *    layout 1, without a code; a single name is cut on a character boundary.
+ */
+#ifndef TQ_LAYOUT_CONVERT_H
+#define TQ_LAYOUT_CONVERT_H
+
+#include "tq/export.h"
+#include "tq/gen/all.h"
+
+/* Declarations match the definitions, which never throw. */
+#if defined(__cplusplus) && !defined(TQ_NOEXCEPT)
+#define TQ_NOEXCEPT noexcept
+#elif !defined(TQ_NOEXCEPT)
+#define TQ_NOEXCEPT
+#endif
+
+#define TQ_CONV_OK 0
+#define TQ_CONV_NO_MEMORY 154
+#define TQ_CONV_MISSING_ARG 233
+#define TQ_CONV_UNKNOWN_KIND 310
+#define TQ_CONV_ENUM_LIMIT 8949
+
+#include "tq/gen/convert.h"
+
+TQ_BEGIN_DECLS
+
+/* ---- Names and name lists ------------------------------------------------ */
+
+/* A 31-byte name into a zeroed 255-byte one (the bytes copied; they need not
+ * hold a terminator). */
+TQ_API unsigned int V1ToV8NameType(const char *source, char *destination) TQ_NOEXCEPT;
+/* A 255-byte name cut into a zeroed 31-byte one: whole when its text has at
+ * most 30 bytes, else its longest prefix of whole characters of the process
+ * code set that fits in 30 bytes. A null argument does nothing; returns 0. */
+TQ_API unsigned int V8ToV1NameType(const char *source, char *destination) TQ_NOEXCEPT;
+TQ_API unsigned int V1ToV8NameList(TqNameList *source, TqNameList8 *destination) TQ_NOEXCEPT;
+/* Names whose text has more than 30 bytes are left out; the array keeps room
+ * for the source's count. */
+TQ_API unsigned int V8ToV1NameList(TqNameList8 *source, TqNameList *destination) TQ_NOEXCEPT;
+/* Each name into an entry of its own (length: text bytes + 1). */
+TQ_API unsigned int V1NameListToV8TextStringList(TqNameList *source,
+                                                 TqTextStringList *destination) TQ_NOEXCEPT;
+TQ_API unsigned int TQNameListToV8TextStringList(TQNameList *source,
+                                                 TqTextStringList *destination) TQ_NOEXCEPT;
+/* Texts longer than 30 bytes, and entries without a text, are left out. */
+TQ_API unsigned int V8TextStringListToV1NameList(TqTextStringList *source,
+                                                 TqNameList *destination) TQ_NOEXCEPT;
+
+TQ_END_DECLS
+
+#endif
