@@ -72,6 +72,7 @@ const std::set<std::string> kRefused = {
     "TqMultiSchemaFieldValueOrArithStruct:code53",
     "TqMultiSchemaFieldValueOrArithStruct17:code52",
     "TqMultiSchemaFieldValueOrArithStruct17:code53",
+    "TqMultiSchemaFieldValueOrArithStruct17:name255",
     "TqGetMultipleContainers15Out:disagree",
     "TqGetMultipleEntryPoints15Out:disagree",
     "TqMultiSchemaQualifierStruct:code6",

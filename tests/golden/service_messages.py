@@ -179,6 +179,9 @@ cases = {
     "TqMultiSchemaFieldValueOrArithStruct17:code52": u(52) + u(1),
     "TqMultiSchemaFieldValueOrArithStruct17:code53": u(53) + u(1),
     "TqMultiSchemaFieldValueOrArithStruct17:code26": u(26) + string(b"T") + u(1),
+    # counted source names: 254 characters pass, 255 fail
+    "TqMultiSchemaFieldValueOrArithStruct17:name254": u(26) + string(b"T" * 254) + u(1),
+    "TqMultiSchemaFieldValueOrArithStruct17:name255": u(26) + string(b"T" * 255) + u(1),
     "TqMultiSchemaQualifierStruct:code6": u(6),
     "TqMultiSchemaQualifierStruct17:not_absent": u(3) + ABSENT,
     "TqMultiSchemaQueryFromStruct:code3": u(3) + n255(b"T") + Z + ABSENT,
