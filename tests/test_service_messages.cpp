@@ -65,6 +65,7 @@ const std::set<std::string> kRefused = {
     "TqSetAdminExt12In:text257",
     "TqReferenceStruct8:tag2",
     "TqSetContainer11In:owner40",
+    "TqSetContainer7In:name32",
     "TqBulkEntry12In:code8",
     "TqBulkEntry12Out:truncated",
     "TqBulkEntryReturn12:code8",
