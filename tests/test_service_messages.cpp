@@ -13,9 +13,11 @@
 #include <set>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "codec_check.h"
 #include "message_fixture.h"
+#include "message_layouts.h"
 #include "tq/codec.h"
 #include "tq/service_messages.h"
 
@@ -63,6 +65,7 @@ const std::set<std::string> kRefused = {
     "TqSetAdminExt12In:text257",
     "TqReferenceStruct8:tag2",
     "TqSetContainer11In:owner40",
+    "TqSetContainer7In:name32",
     "TqBulkEntry12In:code8",
     "TqBulkEntry12Out:truncated",
     "TqBulkEntryReturn12:code8",
@@ -72,6 +75,7 @@ const std::set<std::string> kRefused = {
     "TqMultiSchemaFieldValueOrArithStruct:code53",
     "TqMultiSchemaFieldValueOrArithStruct17:code52",
     "TqMultiSchemaFieldValueOrArithStruct17:code53",
+    "TqMultiSchemaFieldValueOrArithStruct17:name255",
     "TqGetMultipleContainers15Out:disagree",
     "TqGetMultipleEntryPoints15Out:disagree",
     "TqMultiSchemaQualifierStruct:code6",
@@ -252,6 +256,68 @@ TEST(ServiceMessages, StructureFamiliesRefuseEveryPrefix) {
         const TqFillType *t = fill_type(name);
         ASSERT_NE(t, nullptr);
         expect_truncations_fail(*t, seed++, 3);
+    }
+}
+
+// The layout each peer version selects (versions 1 to 17, "." for none) for
+// the calls whose first layout carries no number or starts late: the group
+// list request starts at 3 while its reply starts at 1, bulk entry has no
+// layout above 12, the XML service entry, the debugger and the multi-schema
+// query start late.
+TEST(ServiceMessages, LayoutSelectionByPeerVersion) {
+    struct Selection {
+        const char *call, *direction, *layouts;
+    };
+    const Selection selections[] = {
+        {"TqGetListByName", "In",
+         "TqGetListActiveLinkIn 2 2 2 2 6 6 8 8 8 11 12 12 12 12 12 17"},
+        {"TqGetListByNameAndProps", "In", ". . . . . . . F F F 11 12 12 12 12 12 17"},
+        {"TqGetListGroup", "In", ". . 3 3 3 6 6 8 8 10 11 12 12 12 12 12 12"},
+        {"TqGetListGroup", "Out", "F 2 2 2 2 6 6 6 6 10 11 12 12 12 15 15 15"},
+        {"TqGetListRole", "In", ". . . . . . . F F F 11 12 12 12 12 12 12"},
+        {"TqGetContainer", "Out", ". . . . . F 7 8 8 8 11 12 12 12 15 15 15"},
+        {"TqGetListContainer", "In", ". . . . . F F 8 8 10 11 12 12 12 12 12 17"},
+        {"TqSetServerInfo", "In", ". 2 2 2 2 6 6 6 6 6 11 12 12 12 12 12 12"},
+        {"TqGetFullTextInfo", "Out", ". . 3 3 3 6 6 6 6 6 11 12 12 12 12 12 12"},
+        {"TqSignal", "In", ". . . . . F F F 9 9 11 12 12 12 12 12 12"},
+        {"TqXmlDeleteEntry", "Out", ". . . . . F F F F F 11 12 12 12 12 12 12"},
+        {"TqXmlServiceEntry", "In", ". . . . . . . . . . . . 13 13 13 13 13"},
+        {"TqBulkEntry", "In", ". . . . . . . F F F 11 12 12 12 12 12 12"},
+        {"TqBulkEntry", "Out", ". . . . . . . F F F 11 12 12 12 12 12 12"},
+        {"TqGetListEntryBlocks", "In", ". . . . . . . . . . F 12 12 12 12 12 12"},
+        {"TqGetMultipleEntryPoints", "Out", ". . . . . . . F F F 11 12 12 12 15 15 15"},
+        {"TqGetCacheEvent", "Out", ". . . . . . . . . . . . . 14 14 14 14"},
+        {"TqControlOnly", "In", ". . . . . . . . . . . . . 14 14 14 14"},
+        {"TqGetListEntryWithMultiSchemaFields", "In", ". . . . . . . . . . . . . 14 14 14 17"},
+    };
+    for (const Selection &s : selections) {
+        SCOPED_TRACE(std::string(s.call) + " " + s.direction);
+        std::vector<std::string> want;
+        for (const char *p = s.layouts; *p != '\0';) {
+            const char *end = std::strchr(p, ' ');
+            std::string word(p, end ? end : p + std::strlen(p));
+            p = end ? end + 1 : p + std::strlen(p);
+            if (word == ".")
+                want.emplace_back();
+            else if (word.rfind("Tq", 0) == 0)
+                want.push_back(word);
+            else
+                want.push_back(std::string(s.call) + (word == "F" ? "" : word) + s.direction);
+        }
+        ASSERT_EQ(want.size(), 17u);
+        for (int v = 1; v <= 17; ++v) {
+            std::string got;
+            for (const tq_message_layout *l = tq_message_layouts; l->call != nullptr; ++l)
+                if (std::strcmp(l->call, s.call) == 0 && std::strcmp(l->direction, s.direction) == 0 &&
+                    l->low <= v && v <= l->high) {
+                    EXPECT_EQ(got, "") << "peer version " << v << ": two layouts";
+                    got = l->name;
+                }
+            EXPECT_EQ(got, want[v - 1]) << "peer version " << v;
+            if (!got.empty()) {
+                EXPECT_NE(fill_type(got), nullptr) << got;
+            }
+        }
     }
 }
 

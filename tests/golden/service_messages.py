@@ -45,6 +45,8 @@ cases = {
     "TqGetListGroup12In:pw121": control(12) + n255(b"Demo") + string(b"p" * 121),
     "TqGetListGroup12In:pw122": control(12) + n255(b"Demo") + string(b"p" * 122),
     "TqGetListGroupOut:first": control(1) + u(1) + u(3) + u(0) + u(1) + n31(b"Demo") + pre6(STATUS),
+    # layout 10 adds a number to each group; 31-byte user names until 12
+    "TqGetListGroup10Out:number": control(6) + u(1) + u(3) + u(0) + u(1) + n31(b"Demo") + u(7) + v6(STATUS),
     "TqGetListRoleIn:first": control(6) + n255(b"App") + n31(b"Demo") + string(b"pw"),
     "TqGetListRole12In:names": control(12) + n255(b"App") + n255(b"Demo") + string(b"pw"),
     "TqGetListRole15Out:counted": control(12) + u(1) + u(4) + string(b"Role") + u(1) + v6(STATUS),
@@ -88,6 +90,16 @@ cases = {
     "TqGetListContainerIn:first": control(6) + i(T) + u(1) + i(2) + Z + u(1) + n31(b"App"),
     "TqGetListContainer17In:word": control(12) + i(T) + Z + Z + OWNERS8 + PROPS + u(4),
     "TqGetListContainerOut:first": control(6) + u(1) + n31(b"C") + u(2) + n31(b"Demo") + i(-3) + v6([]),
+    # layout 7: one owner object and a reference of a 31-byte name, names of at most 31
+    "TqSetContainer7In:one_owner": control(6) + string(b"C") + u(1) + string(b"New") + Z + Z + u(1) + n31(b"App")
+    + Z + Z + u(2) + u(1) + Z + Z + u(2) + u(0) + n31(b"Form") + u(1) + Z + string(b"Demo") + Z + PROPS,
+    "TqSetContainer7In:name32": control(6) + string(b"C" * 32) + u(1) + Z + Z + Z + u(1) + n31(b"App")
+    + Z + Z + u(2) + Z + u(1) + Z + Z + Z + PROPS,
+    # owners and last changers: 31-byte names in layout 11, 255-byte arrays in 12
+    "TqGetMultipleContainers11Out:owners": control(11) + u(1) + u(1) + u(1) + n255(b"C") + Z * 9
+    + u(1) + n31(b"Demo") + u(1) + n31(b"Admin") + Z + Z + v6([]),
+    "TqGetMultipleContainers12Out:owners": control(12) + u(1) + u(1) + u(1) + n255(b"C") + Z * 9
+    + u(1) + n255(b"Demo") + u(1) + n255(b"Admin") + Z + Z + v6([]),
     "TqGetMultipleContainers15Out:empty": control(12) + Z * 16 + v6([]),
     # one container: every list of one element, or empty where not asked for
     "TqGetMultipleContainers15Out:one": control(12) + u(1) + u(1) + u(1) + string(b"C") + Z * 4
@@ -179,6 +191,9 @@ cases = {
     "TqMultiSchemaFieldValueOrArithStruct17:code52": u(52) + u(1),
     "TqMultiSchemaFieldValueOrArithStruct17:code53": u(53) + u(1),
     "TqMultiSchemaFieldValueOrArithStruct17:code26": u(26) + string(b"T") + u(1),
+    # counted source names: 254 characters pass, 255 fail
+    "TqMultiSchemaFieldValueOrArithStruct17:name254": u(26) + string(b"T" * 254) + u(1),
+    "TqMultiSchemaFieldValueOrArithStruct17:name255": u(26) + string(b"T" * 255) + u(1),
     "TqMultiSchemaQualifierStruct:code6": u(6),
     "TqMultiSchemaQualifierStruct17:not_absent": u(3) + ABSENT,
     "TqMultiSchemaQueryFromStruct:code3": u(3) + n255(b"T") + Z + ABSENT,
