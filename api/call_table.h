@@ -8,6 +8,8 @@
 #ifndef TQ_API_CALL_TABLE_H
 #define TQ_API_CALL_TABLE_H
 
+#include <cstddef>
+
 #include "tq/gen/msg_admin.h"
 #include "tq/gen/msg_entry.h"
 #include "tq/gen/msg_entry_point.h"
@@ -112,12 +114,14 @@ struct CallTypes;
         static void release(Reply *reply) noexcept { ReleaseReply(rel, reply); }             \
     };
 
-// A reply released by its codec in free mode.
-void ReleaseReplyByCodec(xdrproc_t codec, void *reply) noexcept;
+// A reply released by its codec in free mode; size bytes from its control
+// block, which opens it.
+void ReleaseReplyByCodec(xdrproc_t codec, void *reply, size_t size) noexcept;
 
 template <class Reply>
 inline void ReleaseReply(int (*codec)(XDR *, Reply *) noexcept, Reply *reply) noexcept {
-    ReleaseReplyByCodec(reinterpret_cast<xdrproc_t>(codec), reply);
+    static_assert(offsetof(Reply, control) == 0);
+    ReleaseReplyByCodec(reinterpret_cast<xdrproc_t>(codec), reply, sizeof(Reply));
 }
 template <class Reply>
 inline void ReleaseReply(void (*release)(Reply *) noexcept, Reply *reply) noexcept {

@@ -116,15 +116,47 @@ int call_host(const CallRow &row, void *request, void *reply) noexcept {
     return procedure ? procedure(request, reply, 0) : 0;
 }
 
-void ReleaseReplyByCodec(xdrproc_t codec, void *reply) noexcept {
-    slxdr_free(GetRPCStatePtr(), codec, reply);
+namespace {
+
+// Most replies come back holding no block once their results are moved
+// out and their status list merged: a control block without texts, bytes
+// or property items, and nothing else. Those need no walk in free mode.
+bool control_owns_nothing(const TqControlStruct12 &c) noexcept {
+    const TqLocalizationInfo &l = c.localization;
+    return c.user == nullptr && c.password == nullptr && c.dataList.bytes == nullptr &&
+           c.secondName == nullptr && l.localeText1 == nullptr && l.localeText2 == nullptr &&
+           l.localeText3 == nullptr && l.localeText4 == nullptr && l.localeText5 == nullptr &&
+           l.localeText6 == nullptr && c.props.items == nullptr;
 }
 
-namespace {
+bool all_zero(const unsigned char *bytes, size_t size) noexcept {
+    uint64_t any = 0;
+    size_t i = 0;
+    for (; i + sizeof any <= size; i += sizeof any) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, sizeof word);
+        any |= word;
+    }
+    for (; i < size; ++i) any |= bytes[i];
+    return any == 0;
+}
+
 void release_control(TqControlStruct12 *control) noexcept {
+    if (control_owns_nothing(*control)) return;
     slxdr_free(GetRPCStatePtr(), reinterpret_cast<xdrproc_t>(xdr_TqControlStruct12), control);
 }
+
 }  // namespace
+
+void ReleaseReplyByCodec(xdrproc_t codec, void *reply, size_t size) noexcept {
+    // A zero member owns nothing whatever its type (null pointers, zero
+    // counts, union arm 0).
+    const auto *bytes = static_cast<const unsigned char *>(reply);
+    if (control_owns_nothing(*static_cast<const TqControlStruct12 *>(reply)) &&
+        all_zero(bytes + sizeof(TqControlStruct12), size - sizeof(TqControlStruct12)))
+        return;
+    slxdr_free(GetRPCStatePtr(), codec, reply);
+}
 
 void ReleaseServerInfoReply(TqGetServerInfo12Out *reply) noexcept {
     release_control(&reply->control);

@@ -15,6 +15,7 @@
 #define TQ_API_FRAME_H
 
 #include <cstdint>
+#include <cstring>
 
 #include "api/call_table.h"
 
@@ -87,7 +88,7 @@ private:
         void (*release)(void *);
     };
     static constexpr unsigned kMaxCopies = 8;
-    Copy copies_[kMaxCopies] = {};
+    Copy copies_[kMaxCopies];  // the first copyCount_ are set
     unsigned copyCount_ = 0;
 };
 
@@ -99,7 +100,11 @@ public:
     using Reply = typename Types::Reply;
 
     Call(TQIControlStruct *control, TQStatusList *status) noexcept
-        : Frame(row_of(Id), control, status) {}
+        : Frame(row_of(Id), control, status) {
+        // Step 4: request and reply start all zero, padding included.
+        std::memset(static_cast<void *>(&req), 0, sizeof req);
+        std::memset(static_cast<void *>(&rep), 0, sizeof rep);
+    }
     ~Call() { Types::release(&rep); }
 
     bool start() noexcept {
@@ -139,8 +144,8 @@ public:
             return Frame::finish(nullptr);
     }
 
-    Request req{};
-    Reply rep{};
+    Request req;
+    Reply rep;
 
 private:
     template <class T, auto Releaser>

@@ -1,7 +1,8 @@
 // TQIGetEntry of a 50-field entry through a fake host: the whole call, the
 // deep copies the call makes (entry id list and the 50 wanted field ids),
 // and the host's own work (filling 50 values, and the caller releasing
-// them). The frame's own cost is the call less the other two. The call is
+// them). The frame's own cost is measured alone (nothing to copy, a host
+// procedure that returns at once) and is also the call less the other two. The call is
 // also run on 1, 4 and 16 threads (calls per second).
 #include <benchmark/benchmark.h>
 
@@ -27,8 +28,11 @@ void fill_values(TqFieldValueList *values) {
     }
 }
 
+// Whether the host procedure fills the 50 values (off: the frame alone).
+thread_local bool t_fill = true;
+
 int host_get_entry(void *, void *reply, long) {
-    fill_values(&static_cast<TqGetEntry12Out *>(reply)->values);
+    if (t_fill) fill_values(&static_cast<TqGetEntry12Out *>(reply)->values);
     return 1;
 }
 void hook_begin(int, int) {}
@@ -71,6 +75,21 @@ void BM_GetEntryCall(benchmark::State &state) {
 }
 BENCHMARK(BM_GetEntryCall);
 BENCHMARK(BM_GetEntryCall)->Threads(1)->Threads(4)->Threads(16)->UseRealTime();
+
+// The frame alone: the same call with nothing to copy and a host procedure
+// that returns at once.
+void BM_FrameAlone(benchmark::State &state) {
+    set_up();
+    t_fill = false;
+    TQIControlStruct control{};
+    for (auto _ : state) {
+        TQFieldValueList values{};
+        TQStatusList status{};
+        benchmark::DoNotOptimize(TQIGetEntry(&control, "Form", nullptr, nullptr, &values, &status));
+    }
+    t_fill = true;
+}
+BENCHMARK(BM_FrameAlone);
 
 // The copies the call makes and releases.
 void BM_Copies(benchmark::State &state) {

@@ -10,6 +10,8 @@
 #   <prefix>_RPCGEN_X     generated rpcgen description (oracle only)
 #   <prefix>_MESSAGE_CODECS table of the message codecs (message fuzz target)
 #   <prefix>_TYPE_CODECS  table of every type's codec (codec fuzz target)
+#   <prefix>_RELEASE_CODECS table of the interface records' codecs and
+#                         release routines (release fuzz target)
 #   TQ_GEN_INCLUDE_DIR    where the generated headers live (tq/gen/*.h)
 #   TQ_GEN_WALK_DIR       where the walks' headers live (<stem>_walk.h, library only)
 function(tq_idl_generate prefix)
@@ -23,7 +25,8 @@ function(tq_idl_generate prefix)
   set(walks "")
   # Release routines and deep copies of the interface records, all files at once.
   set(release ${out}/src/release.c ${out}/src/copy.c ${out}/src/walks.h
-    ${out}/include/tq/gen/release_copy.h ${out}/test/release_table.cpp)
+    ${out}/include/tq/gen/release_copy.h ${out}/test/release_table.cpp
+    ${out}/fuzz/release_types.c ${out}/fuzz/release_types.h)
   foreach(idl IN LISTS ARGN)
     get_filename_component(stem ${idl} NAME_WE)
     list(APPEND sources ${out}/src/${stem}_xdr.c)
@@ -53,6 +56,7 @@ function(tq_idl_generate prefix)
   set(${prefix}_ORACLE_TABLE ${out}/oracle/oracle_table.c PARENT_SCOPE)
   set(${prefix}_MESSAGE_CODECS ${out}/fuzz/message_codecs.c PARENT_SCOPE)
   set(${prefix}_TYPE_CODECS ${out}/fuzz/type_codecs.c PARENT_SCOPE)
+  set(${prefix}_RELEASE_CODECS ${out}/fuzz/release_types.c PARENT_SCOPE)
   set(TQ_GEN_INCLUDE_DIR ${out}/include PARENT_SCOPE)
   set(TQ_GEN_WALK_DIR ${out}/src PARENT_SCOPE)
 endfunction()

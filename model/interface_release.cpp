@@ -8,12 +8,18 @@
 #include <initializer_list>
 
 #include "model/status_numbers.h"
+#include "model/status_text.h"
 #include "tq/entry.h"
 #include "tq/release.h"
 
 namespace {
 
 using tq::status::kMsgNoMemory;
+
+char *copy_text(const char *text) {
+    const size_t length = std::strlen(text);
+    return tq::status::copy_bytes(text, length, length + 1);
+}
 
 // Bit values of an archive type that select the target.
 constexpr unsigned kArchiveToSchema = 1;
@@ -51,7 +57,7 @@ extern "C" TQ_API unsigned int CopyTQTextStringList(TQTextStringList *destinatio
     if (items == nullptr) return kMsgNoMemory;
     for (unsigned i = 0; i < source->count; ++i) {
         if (source->items[i] == nullptr) continue;
-        items[i] = strdup(source->items[i]);
+        items[i] = copy_text(source->items[i]);
         if (items[i] == nullptr) {
             TQTextStringList made{i, items};
             FreeTQTextStringList(&made, 0);
@@ -175,7 +181,7 @@ extern "C" TQ_API unsigned int CopyTQArchiveInfoStruct(TQArchiveInfoStruct *dest
     if (archive_target_is_text(source->archiveType)) {
         destination->target.path = nullptr;
         if (source->target.path != nullptr) {
-            destination->target.path = strdup(source->target.path);
+            destination->target.path = copy_text(source->target.path);
             if (destination->target.path == nullptr) {
                 std::memset(destination, 0, sizeof *destination);
                 return kMsgNoMemory;

@@ -465,6 +465,18 @@ static inline int tq_dec_list(tq_wire *__restrict w, unsigned int *count, void *
     return 1;
 }
 
+/* Parallel lists of a multiple-object reply (one element per object asked
+ * for, or none where the result was not asked for): *common takes the first
+ * count that is not 0; a later count that is neither 0 nor *common fails. */
+static inline int tq_parallel_count(unsigned int *common, unsigned int count)
+{
+    if (count == 0)
+        return 1;
+    if (*common == 0)
+        *common = count;
+    return count == *common;
+}
+
 /* Encodes the count; a list without a block sends only a count of 0. */
 static inline int tq_enc_list(tq_wire *__restrict w, unsigned int *count, const void *items,
                               unsigned int maximum, size_t size)

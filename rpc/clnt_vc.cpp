@@ -1,6 +1,7 @@
 // The connection client: calls and replies travel as records of the
 // record-marking stream over a connected TLI descriptor.
 #include <poll.h>
+#include <sys/socket.h>
 #include <syslog.h>
 
 #include <cerrno>
@@ -42,6 +43,7 @@ struct VcPrivate {
     // skipping a record.
     int atRecordStart;
     int64_t received;           // bytes read since the last record skip
+    int lastReadFull;           // the last read filled all it was given
     RPCState *state;
 };
 
@@ -66,6 +68,21 @@ int read_vc(void *handle, char *buffer, int length) {
     auto *p = static_cast<VcPrivate *>(handle);
     if (length == 0) return 0;
     RPCState *state = p->state;
+    // A read that filled the stream's whole buffer most likely left more of
+    // the record waiting: that is taken without waiting first. Anything
+    // else (nothing there yet, end of stream, an error) goes the usual way.
+    if (p->lastReadFull) {
+        int sock = tq::tli::socket_of(state, p->fd);
+        int saved = errno;
+        ssize_t n = sock >= 0 ? ::recv(sock, buffer, static_cast<size_t>(length), MSG_DONTWAIT) : -1;
+        errno = saved;
+        if (n > 0) {
+            p->lastReadFull = n == length;
+            p->received += n;
+            return static_cast<int>(n);
+        }
+    }
+    p->lastReadFull = 0;
     WaitResult w = wait_for_input(state, &state->vcPollBuffer, p->fd, p->deadlineUs, "read_vc");
     switch (w.kind) {
     case Wait::NoMemory:
@@ -98,6 +115,7 @@ int read_vc(void *handle, char *buffer, int length) {
         return -1;
     }
     p->received += n;
+    p->lastReadFull = n == length;
     return n;
 }
 

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -288,7 +289,8 @@ extern "C" {
 int tli_init(RPCState *state) noexcept {
     if (!state) return EINVAL;
     if (state->tliTable) return 0;
-    rpc_fd_setsize_set = 1;
+    // Threads making their first states at once all write the mark.
+    std::atomic_ref<int>(rpc_fd_setsize_set).store(1, std::memory_order_relaxed);
     return make_table(state, rpc_fd_setsize);
 }
 

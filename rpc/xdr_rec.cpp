@@ -15,10 +15,16 @@ namespace {
 
 constexpr uint32_t kLastFragment = 0x80000000u;
 constexpr uint32_t kLengthMask = 0x7fffffffu;
-// Gathered output: fragments of one record held before a write, and spare
-// fragment blocks kept between records (enough for a record of two).
+// Gathered output: fragment blocks of one record held before a write, the
+// pieces (parts of blocks and referenced runs of the caller's bytes) one
+// write may carry, and spare fragment blocks kept between records (enough
+// for a record of two).
 constexpr int kMaxHeld = 16;
+constexpr int kMaxPieces = 32;
 constexpr int kMaxSpare = 1;
+// Runs of bytes at least this long are referenced in gathered output rather
+// than copied into the buffer.
+constexpr size_t kReferenceMin = 2048;
 
 struct RecStream {
     void *handle;               // first argument of the read and write functions
@@ -26,7 +32,7 @@ struct RecStream {
     TqRecWriteFn writeFn;
     char *outBase;              // 4-aligned start of the output buffer
     char *outFinger;            // next byte to fill
-    char *outBoundary;          // outBase + sendSize
+    char *outBoundary;          // outBase + sendSize, less the bytes referenced
     char *fragHeader;           // slot of the header of the fragment being filled
     int fragSent;               // part of the current record already went out
     TqRecReadFn readFn;
@@ -40,13 +46,19 @@ struct RecStream {
     uint32_t recvSize;
     uint64_t recordBytes;       // fragment lengths of the current input record so far
     uint64_t maxRecord;         // largest input record accepted
-    // Gathered output (writevFn set): filled fragment blocks of the current
-    // record not yet written, and blocks of the buffer's size to fill next.
+    // Gathered output (writevFn set): pieces of the current record not yet
+    // written, the filled fragment blocks they lie in, and blocks of the
+    // buffer's size to fill next. A long run of the caller's bytes is held
+    // as a piece of its own; it takes room of the current fragment as if it
+    // had been copied, so that the fragments are those of copied output.
     RecWritevFn writevFn;
     char *homeBase;             // the output buffer inside `buffer`
+    char *pieceStart;           // first byte of the current block not in a held piece
+    uint32_t fragReferenced;    // bytes of the current fragment held by reference
     int heldCount;
-    iovec held[kMaxHeld];
-    char *heldBlock[kMaxHeld];  // block of each held piece (homeBase or allocated)
+    iovec held[kMaxPieces];
+    int usedCount;
+    char *usedBlock[kMaxHeld];  // blocks of held pieces, allocated or homeBase
     int spareCount;
     char *spare[kMaxHeld];
 };
@@ -60,6 +72,20 @@ void start_block(RecStream *r, char *base) {
     r->outBoundary = base + r->sendSize;
     r->fragHeader = base;
     r->outFinger = base + 4;
+    r->pieceStart = base;
+    r->fragReferenced = 0;
+}
+
+// Body bytes of the fragment being filled.
+uint32_t fragment_length(const RecStream *r) {
+    return static_cast<uint32_t>(r->outFinger - r->fragHeader - 4) + r->fragReferenced;
+}
+
+// Holds the bytes of the current block not yet held as a piece.
+void hold_block_part(RecStream *r) {
+    if (r->outFinger == r->pieceStart) return;
+    r->held[r->heldCount++] = iovec{r->pieceStart, static_cast<size_t>(r->outFinger - r->pieceStart)};
+    r->pieceStart = r->outFinger;
 }
 
 void recycle_block(RecStream *r, char *block) {
@@ -71,20 +97,14 @@ void recycle_block(RecStream *r, char *block) {
 // Writes the held pieces and the current buffer in one gathered write, and
 // makes the output buffer the first block again.
 bool write_gathered(RecStream *r) {
-    iovec pieces[kMaxHeld + 1];
-    int n = 0;
+    hold_block_part(r);
     long long total = 0;
-    for (int i = 0; i < r->heldCount; ++i) {
-        pieces[n++] = r->held[i];
-        total += static_cast<long long>(r->held[i].iov_len);
-    }
-    pieces[n].iov_base = r->outBase;
-    pieces[n].iov_len = static_cast<size_t>(r->outFinger - r->outBase);
-    total += static_cast<long long>(pieces[n++].iov_len);
-    bool ok = r->writevFn(r->handle, pieces, n) == total;
-    for (int i = 0; i < r->heldCount; ++i) recycle_block(r, r->heldBlock[i]);
+    for (int i = 0; i < r->heldCount; ++i) total += static_cast<long long>(r->held[i].iov_len);
+    bool ok = r->writevFn(r->handle, r->held, r->heldCount) == total;
+    for (int i = 0; i < r->usedCount; ++i) recycle_block(r, r->usedBlock[i]);
     if (r->outBase != r->homeBase) recycle_block(r, r->outBase);
     r->heldCount = 0;
+    r->usedCount = 0;
     start_block(r, r->homeBase);
     return ok;
 }
@@ -92,7 +112,7 @@ bool write_gathered(RecStream *r) {
 // Completes the current fragment's header and writes the whole buffer (with
 // the fragments held before it, when output is gathered).
 bool flush_out(RecStream *r, bool endOfRecord) {
-    uint32_t len = static_cast<uint32_t>(r->outFinger - r->fragHeader - 4);
+    uint32_t len = fragment_length(r);
     store_be32(r->fragHeader, len | (endOfRecord ? kLastFragment : 0));
     if (r->writevFn != nullptr) return write_gathered(r);
     int total = static_cast<int>(r->outFinger - r->outBase);
@@ -106,16 +126,27 @@ bool flush_out(RecStream *r, bool endOfRecord) {
 // output is gathered, is held and filling goes on in another block.
 bool buffer_full(RecStream *r) {
     r->fragSent = 1;
-    if (r->writevFn == nullptr || r->heldCount == kMaxHeld) return flush_out(r, false);
+    if (r->writevFn == nullptr || r->usedCount == kMaxHeld || r->heldCount >= kMaxPieces - 1)
+        return flush_out(r, false);
     char *next = r->spareCount > 0 ? r->spare[--r->spareCount]
                                    : static_cast<char *>(std::malloc(r->sendSize));
     if (next == nullptr) return flush_out(r, false);
-    uint32_t len = static_cast<uint32_t>(r->outFinger - r->fragHeader - 4);
-    store_be32(r->fragHeader, len);
-    r->held[r->heldCount] = iovec{r->outBase, static_cast<size_t>(r->outFinger - r->outBase)};
-    r->heldBlock[r->heldCount++] = r->outBase;
+    store_be32(r->fragHeader, fragment_length(r));
+    hold_block_part(r);
+    r->usedBlock[r->usedCount++] = r->outBase;
     start_block(r, next);
     return true;
+}
+
+// Gathered output: n bytes at src (no more than the fragment's room) join
+// the record as a piece of their own. They are read when the record is
+// written, which the end of the record brings about at once.
+void hold_reference(RecStream *r, const char *src, size_t n) {
+    hold_block_part(r);
+    r->held[r->heldCount++] = iovec{const_cast<char *>(src), n};
+    r->outBoundary -= n;
+    r->fragReferenced += static_cast<uint32_t>(n);
+    r->fragSent = 1;
 }
 
 int rec_putint32(XDR *xdrs, const int32_t *value) {
@@ -136,8 +167,12 @@ int rec_putbytes(XDR *xdrs, const char *src, unsigned int count) {
     while (count > 0) {
         size_t room = static_cast<size_t>(r->outBoundary - r->outFinger);
         size_t n = count < room ? count : room;
-        std::memcpy(r->outFinger, src, n);
-        r->outFinger += n;
+        if (r->writevFn != nullptr && n >= kReferenceMin && r->heldCount <= kMaxPieces - 3) {
+            hold_reference(r, src, n);
+        } else {
+            std::memcpy(r->outFinger, src, n);
+            r->outFinger += n;
+        }
         src += n;
         count -= static_cast<unsigned int>(n);
         if (r->outFinger == r->outBoundary && !buffer_full(r)) return 0;
@@ -295,7 +330,7 @@ int32_t *rec_inline(XDR *xdrs, unsigned int count) {
 void rec_destroy(XDR *xdrs) {
     RecStream *r = rec(xdrs);
     if (r == nullptr) return;
-    for (int i = 0; i < r->heldCount; ++i) recycle_block(r, r->heldBlock[i]);
+    for (int i = 0; i < r->usedCount; ++i) recycle_block(r, r->usedBlock[i]);
     if (r->outBase != r->homeBase) recycle_block(r, r->outBase);
     for (int i = 0; i < r->spareCount; ++i) std::free(r->spare[i]);
     std::free(r->buffer);

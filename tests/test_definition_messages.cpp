@@ -294,6 +294,23 @@ TEST(DefinitionMessages, MultipleRepliesRefuseListsOfDisagreeingLength) {
     encode_with(reinterpret_cast<xdrproc_t>(xdr_TqGetMultipleFields16Out), &m, ok);
     EXPECT_TRUE(ok);
 
+    // The flags not asked for: the lists that were agree among themselves,
+    // in both directions.
+    unsigned types[2] = {4, 6}, options[1] = {1};
+    m.exists = {0, nullptr};
+    m.fieldIds = {2, ids};
+    m.dataTypes = {2, types};
+    Bytes wire = encode_with(reinterpret_cast<xdrproc_t>(xdr_TqGetMultipleFields16Out), &m, ok);
+    EXPECT_TRUE(ok);
+    TqGetMultipleFields16Out back{};
+    EXPECT_TRUE(decode_with(reinterpret_cast<xdrproc_t>(xdr_TqGetMultipleFields16Out), wire, &back).ok);
+    EXPECT_EQ(back.dataTypes.count, 2u);
+    slxdr_free(nullptr, reinterpret_cast<xdrproc_t>(xdr_TqGetMultipleFields16Out), &back);
+    m.options1 = {1, options};
+    encode_with(reinterpret_cast<xdrproc_t>(xdr_TqGetMultipleFields16Out), &m, ok);
+    EXPECT_FALSE(ok);
+    m.options1 = {0, nullptr};
+
     TqGetMultipleEntries12Out e{};
     set_control(e.control);
     TqFieldValueList values[1] = {};

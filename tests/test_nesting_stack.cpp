@@ -186,4 +186,90 @@ TEST(NestingStack, TheDeepestAcceptedTreesFitAndOneLevelMoreIsRefused) {
     }
 }
 
+// Multi-schema queries nest in two ways: qualifiers (a chain of NOT nodes)
+// and sources (a nested query whose one source is a nested query, and so
+// on). Their wire forms, built here level by level, decode on the small
+// stack (a NOT chain one level below the limit, sources 1000 deep) and are
+// refused, on the same stack, one level past the limit; what the refused
+// decoding built is released (the sanitizer build checks for leaks).
+Bytes unit(uint32_t v) {
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+void append(Bytes &to, const Bytes &more) { to.insert(to.end(), more.begin(), more.end()); }
+
+// NOT (NOT (... (nothing))): levels NOT nodes, each with its operand present.
+Bytes not_chain_wire(unsigned levels) {
+    Bytes wire;
+    for (unsigned i = 0; i < levels; ++i) {
+        append(wire, unit(3));
+        append(wire, unit(1));
+    }
+    append(wire, unit(0));
+    return wire;
+}
+
+// A layout-17 source list of one source, nested levels deep: each nested
+// query holds the next source list, no fields and no qualifiers; the
+// innermost source is a schema. Names: the schema a 255-byte array, the
+// source's name counted.
+Bytes nested_sources_wire(unsigned levels) {
+    const Bytes fixedName = [] {
+        Bytes b(256, 0);
+        b[0] = 'S';
+        return b;
+    }();
+    Bytes countedName = unit(1);
+    append(countedName, {'N', 0, 0, 0});
+    Bytes wire, tail;
+    for (unsigned i = 0; i < levels; ++i) {
+        append(wire, unit(1));          // one source
+        append(wire, unit(1));          // a nested query
+        append(wire, unit(1));          // present
+    }
+    append(wire, unit(1));
+    append(wire, unit(0));              // the schema
+    append(wire, fixedName);
+    // each source ends with its name, join type and absent join qualifier;
+    // each nested query with its empty fields, absent qualifier, empty
+    // second fields and absent second qualifier
+    Bytes sourceEnd = countedName;
+    append(sourceEnd, unit(0));
+    append(sourceEnd, unit(0));
+    Bytes queryEnd;
+    for (int k = 0; k < 4; ++k) append(queryEnd, unit(0));
+    append(wire, sourceEnd);
+    for (unsigned i = 0; i < levels; ++i) {
+        append(wire, queryEnd);
+        append(wire, sourceEnd);
+    }
+    return wire;
+}
+
+template <class T> bool decodes_on_small_stack(xdrproc_t codec, Bytes wire) {
+    T *back = zeroed<T>();
+    bool decoded = false;
+    on_stack(kSmallStack, [&] {
+        XDR x;
+        slxdrmem_create(nullptr, &x, wire.data(), static_cast<unsigned>(wire.size()), XDR_DECODE);
+        decoded = codec(&x, back) && x.bytesLeft == 0;
+    });
+    EXPECT_TRUE(slxdr_free(nullptr, codec, back) || !decoded);
+    std::free(back);
+    return decoded;
+}
+
+TEST(NestingStack, DeepMultiSchemaQualifiersAndSourcesAreRefusedPastTheLimit) {
+    const xdrproc_t plain = reinterpret_cast<xdrproc_t>(xdr_TqMultiSchemaQualifierStruct);
+    const xdrproc_t func = reinterpret_cast<xdrproc_t>(xdr_TqMultiSchemaFuncQualifierStruct);
+    const xdrproc_t sources = reinterpret_cast<xdrproc_t>(xdr_TqMultiSchemaFuncQueryFromList);
+    EXPECT_TRUE(decodes_on_small_stack<TqMultiSchemaQualifierStruct>(plain, not_chain_wire(TQ_XDR_MAX_NESTING - 1)));
+    EXPECT_FALSE(decodes_on_small_stack<TqMultiSchemaQualifierStruct>(plain, not_chain_wire(TQ_XDR_MAX_NESTING + 1)));
+    EXPECT_TRUE(decodes_on_small_stack<TqMultiSchemaFuncQualifierStruct>(func, not_chain_wire(TQ_XDR_MAX_NESTING - 1)));
+    EXPECT_FALSE(decodes_on_small_stack<TqMultiSchemaFuncQualifierStruct>(func, not_chain_wire(TQ_XDR_MAX_NESTING + 1)));
+    EXPECT_TRUE(decodes_on_small_stack<TqMultiSchemaFuncQueryFromList>(sources, nested_sources_wire(1000)));
+    EXPECT_FALSE(decodes_on_small_stack<TqMultiSchemaFuncQueryFromList>(sources,
+                                                                         nested_sources_wire(TQ_XDR_MAX_NESTING + 1)));
+}
+
 }  // namespace

@@ -51,16 +51,13 @@ Bytes encode(const TqReleaseType &t, void *p) {
     return out;
 }
 
-// Releases a record the filler made: the type's release, and for a type
-// with conditionally owned members the codec's free mode for what the
-// release leaves to the caller (the filler fills them whatever the
-// condition).
+// Releases a record the filler made with the type's release; a type with
+// conditionally owned members (which the filler fills whatever the
+// condition) by the codec's free mode first.
 void release_filled(const TqReleaseType &t, Record &r) {
     if (t.release == nullptr || t.conditional) {
-        if (t.release != nullptr) t.release(r.p, 0);
-        XDR x{};
-        x.mode = XDR_FREE;
-        t.codec(&x, r.p);
+        slxdr_free(nullptr, t.codec, r.p);
+        if (t.release != nullptr) t.release(r.take(), 1);   // free mode left nothing
         return;
     }
     t.release(r.take(), 1);
@@ -95,15 +92,16 @@ TEST(ReleaseCopy, EveryTypeFromRandomValues) {
             const Bytes before = encode(t, source.p);
             ASSERT_EQ(t.copy(copy.p, source.p), 0u);
             EXPECT_EQ(encode(t, source.p), before) << "the source changed";
-            if (!t.conditional) {
+            // A copy holds the source's data in the same form, but where a
+            // type's rules give another form of the same data (an empty
+            // location as none, a member the source does not own as
+            // nothing); a copy of the copy is the same again.
+            if (!t.conditional && !t.normalises) {
                 EXPECT_EQ(encode(t, copy.p), before);
-            } else {
-                // Members the source does not own are not copied; a copy of
-                // the copy is then the same again.
-                ASSERT_EQ(t.copy(again.p, copy.p), 0u);
-                EXPECT_EQ(encode(t, again.p), encode(t, copy.p));
-                release_copy(t, again);
             }
+            ASSERT_EQ(t.copy(again.p, copy.p), 0u);
+            EXPECT_EQ(encode(t, again.p), encode(t, copy.p));
+            release_copy(t, again);
             release_copy(t, copy);
             release_filled(t, source);
         }
@@ -136,8 +134,8 @@ TEST(ReleaseCopy, FailedAllocationAtEveryStepLeavesTheDestinationEmpty) {
                     break;
                 }
                 EXPECT_EQ(result, kNoMemory) << "allocation " << k;
-                if (std::strcmp(t.name, "TQStatusStruct") == 0) {
-                    // The entry's copy keeps its type and number.
+                if (std::strcmp(t.name, "TQStatusStruct") == 0 || std::strcmp(t.name, "TQFilterStatusStruct") == 0) {
+                    // A message's copy keeps its type and number.
                     const auto *entry = static_cast<const TQStatusStruct *>(copy.p);
                     EXPECT_EQ(entry->messageText, nullptr);
                     EXPECT_EQ(entry->appendedText, nullptr);
@@ -328,6 +326,63 @@ TEST(ReleaseCopy, CopyAndReleaseAgreeOnWhatIsOwned) {
     }
 }
 
+TEST(ReleaseCopy, ValueArmsWithoutData) {
+    struct Case {
+        unsigned locType;
+        bool bytes;         // a buffer with bytes, or a file name
+        unsigned copiedAs;
+    };
+    for (const Case c : {Case{TQ_LOC_BUFFER, false, TQ_LOC_NONE}, Case{TQ_LOC_BUFFER, true, TQ_LOC_BUFFER},
+                         Case{TQ_LOC_FILENAME, false, TQ_LOC_NONE}, Case{TQ_LOC_FILENAME, true, TQ_LOC_FILENAME},
+                         Case{7, false, TQ_LOC_NONE}}) {
+        SCOPED_TRACE(c.locType);
+        TQAttachStruct attach{};
+        attach.name = dup("report.txt");
+        attach.number1 = 11;
+        attach.loc.locType = c.locType;
+        if (c.locType == TQ_LOC_BUFFER && c.bytes) {
+            attach.loc.u.buf.length = 3;
+            attach.loc.u.buf.buffer = static_cast<char *>(std::malloc(3));
+            std::memcpy(attach.loc.u.buf.buffer, "abc", 3);
+        } else if (c.locType == TQ_LOC_BUFFER) {
+            attach.loc.u.buf.buffer = static_cast<char *>(std::malloc(1));   // no bytes: length 0
+        } else if (c.locType == TQ_LOC_FILENAME && c.bytes) {
+            attach.loc.u.fileName = dup("/tmp/report.txt");
+        }
+        TQValueStruct value{};
+        value.dataType = TQ_DATA_TYPE_ATTACH;
+        value.u.attachVal = &attach;
+        TQValueStruct copy{};
+        ASSERT_EQ(CopyTQValueStruct(&copy, &value), 0u);
+        ASSERT_NE(copy.u.attachVal, nullptr);
+        EXPECT_STREQ(copy.u.attachVal->name, "report.txt");
+        EXPECT_EQ(copy.u.attachVal->number1, 11);
+        EXPECT_EQ(copy.u.attachVal->loc.locType, c.copiedAs);
+        if (c.copiedAs == TQ_LOC_NONE) {
+            EXPECT_EQ(copy.u.attachVal->loc.u.buf.buffer, nullptr);
+            EXPECT_EQ(copy.u.attachVal->loc.u.buf.length, 0u);
+        } else if (c.copiedAs == TQ_LOC_BUFFER) {
+            EXPECT_EQ(std::memcmp(copy.u.attachVal->loc.u.buf.buffer, "abc", 3), 0);
+        }
+        FreeTQValueStruct(&copy, 0);
+        if (c.locType == 7) attach.loc.locType = TQ_LOC_NONE;
+        FreeTQAttachStruct(&attach, 0);
+        EXPECT_EQ(attach.name, nullptr);
+        EXPECT_EQ(attach.number1, 0);
+    }
+    // A currency value without its record gets an empty one.
+    TQValueStruct value{};
+    value.dataType = TQ_DATA_TYPE_CURRENCY;
+    TQValueStruct copy{};
+    ASSERT_EQ(CopyTQValueStruct(&copy, &value), 0u);
+    ASSERT_NE(copy.u.currencyVal, nullptr);
+    EXPECT_TRUE(all_zero(copy.u.currencyVal, sizeof(TQCurrencyStruct)));
+    FreeTQValueStruct(&copy, 0);
+    alloc_probe::FailAll none;
+    EXPECT_EQ(CopyTQValueStruct(&copy, &value), kNoMemory);
+    EXPECT_TRUE(all_zero(&copy, sizeof copy));
+}
+
 TEST(ReleaseCopy, ArchiveTargetByOneRule) {
     struct Case {
         unsigned archiveType;
@@ -509,6 +564,76 @@ TEST(ReleaseCopy, HandWrittenShapes) {
         FreeTQWorkflowConnectStruct(&w, 0);
         EXPECT_EQ(w.type, 0u);
     }
+}
+
+// Pointer lists: a list of numbers or names owns each pointee block, a list
+// of values, limits or display lists only what each pointee holds.
+TEST(ReleaseCopy, PointerLists) {
+    {
+        TQValueStruct values[2]{};
+        values[0].dataType = TQ_DATA_TYPE_CHAR;
+        values[0].u.charVal = dup("first");
+        values[1].dataType = TQ_DATA_TYPE_INTEGER;
+        values[1].u.intVal = 3;
+        TQValuePtrList list{3, static_cast<TQValueStruct **>(std::calloc(3, sizeof(TQValueStruct *)))};
+        list.items[0] = &values[0];
+        list.items[2] = &values[1];     // a null pointer between is skipped
+        FreeTQValuePtrList(&list, 0);
+        EXPECT_EQ(list.count, 0u);
+        EXPECT_EQ(list.items, nullptr);
+        EXPECT_TRUE(all_zero(values, sizeof values));   // emptied, still the caller's
+    }
+    {
+        auto *list = static_cast<TQNamePtrList *>(std::calloc(1, sizeof(TQNamePtrList)));
+        list->count = 2;
+        list->items = static_cast<char **>(std::calloc(2, sizeof(char *)));
+        list->items[0] = static_cast<char *>(std::calloc(1, sizeof(TqNameType8)));
+        list->items[1] = static_cast<char *>(std::calloc(1, sizeof(TqNameType8)));
+        FreeTQNamePtrList(list, 1);     // both name blocks, the array and the list go
+    }
+    {
+        TQFieldLimitStruct limit{};
+        limit.dataType = 4;
+        limit.u.charLimits.text = dup("pattern");
+        TQDisplayInstanceList display{};
+        display.commonProps.count = 1;
+        display.commonProps.items = static_cast<TQPropStruct *>(std::calloc(1, sizeof(TQPropStruct)));
+        TQFieldLimitPtrList limits{1, static_cast<TQFieldLimitStruct **>(std::malloc(sizeof(void *)))};
+        limits.items[0] = &limit;
+        TQDisplayInstanceListPtrList displays{1, static_cast<TQDisplayInstanceList **>(std::malloc(sizeof(void *)))};
+        displays.items[0] = &display;
+        FreeTQFieldLimitPtrList(&limits, 0);
+        FreeTQDisplayInstanceListPtrList(&displays, 0);
+        EXPECT_EQ(limit.dataType, 0u);
+        EXPECT_EQ(display.commonProps.items, nullptr);
+        EXPECT_EQ(limits.items, nullptr);
+        EXPECT_EQ(displays.items, nullptr);
+    }
+    {   // an array with count 0 is the list's too
+        TQUnsignedIntPtrList ids{0, static_cast<unsigned **>(std::calloc(1, sizeof(unsigned *)))};
+        FreeTQUnsignedIntPtrList(&ids, 0);
+        EXPECT_EQ(ids.items, nullptr);
+        TQAccessNamePtrList names{1, static_cast<char **>(std::calloc(1, sizeof(char *)))};
+        FreeTQAccessNamePtrList(&names, 0);
+        EXPECT_EQ(names.items, nullptr);
+    }
+    {   // lists of elements that own nothing, and of boolean lists
+        TQPasswordList passwords{2, static_cast<TqPasswordType *>(std::calloc(2, sizeof(TqPasswordType)))};
+        TQServerNameList servers{1, static_cast<TqServerNameType *>(std::calloc(1, sizeof(TqServerNameType)))};
+        FreeTQPasswordList(&passwords, 0);
+        FreeTQServerNameList(&servers, 0);
+        EXPECT_EQ(passwords.count, 0u);
+        EXPECT_EQ(servers.items, nullptr);
+        auto *flags = static_cast<TQBooleanListList *>(std::calloc(1, sizeof(TQBooleanListList)));
+        flags->count = 2;
+        flags->items = static_cast<TQBooleanList *>(std::calloc(2, sizeof(TQBooleanList)));
+        flags->items[1].count = 3;
+        flags->items[1].items = static_cast<TqBoolean *>(std::calloc(3, 1));
+        FreeTQBooleanListList(flags, 1);
+    }
+    FreeTQValuePtrList(nullptr, 1);
+    FreeTQNamePtrList(nullptr, 0);
+    FreeTQBooleanListList(nullptr, 1);
 }
 
 }  // namespace

@@ -82,6 +82,18 @@ int open_fds() {
 
 size_t heap_in_use() { return mallinfo2().uordblks; }
 
+// Waits (bounded) until the heap holds at most `target` bytes: the server
+// closes a connection's descriptor just before it frees the connection.
+size_t settle_heap(size_t target) {
+    auto until = Clock::now() + std::chrono::seconds(5);
+    size_t n = heap_in_use();
+    while (n > target && Clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        n = heap_in_use();
+    }
+    return n;
+}
+
 // Waits (bounded) until the process has at most `target` descriptors.
 int settle_fds(int target, std::chrono::seconds bound = std::chrono::seconds(20)) {
     auto until = Clock::now() + bound;
@@ -607,7 +619,7 @@ TEST_F(RpcLoad, ClientThatNeverReadsHoldsNoOneUp) {
     const size_t heapFirst = heap_in_use();
     worst = std::max(worst, stuck_client_round(port));
     EXPECT_EQ(settle_fds(fdsListening), fdsListening);
-    const size_t heapSecond = heap_in_use();
+    const size_t heapSecond = settle_heap(heapFirst + 64 * 1024);
     EXPECT_LE(heapSecond, heapFirst + 64 * 1024) << "after one round " << heapFirst << " after two " << heapSecond;
     RecordProperty("worst_latency_us", std::to_string(worst));
     server.stop();

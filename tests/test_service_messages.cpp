@@ -54,7 +54,8 @@ const char kScript[] = "service_messages.py";
 
 
 // Cases that must not decode: texts and blocks over their bounds, unknown
-// tags and codes, a result list cut off after the status list.
+// tags and codes, a result list cut off after the status list, the lists of
+// a multiple-object reply that disagree in length.
 const std::set<std::string> kRefused = {
     "TqGetListGroup8In:pw32",
     "TqGetListGroup12In:pw122",
@@ -65,9 +66,14 @@ const std::set<std::string> kRefused = {
     "TqBulkEntry12In:code8",
     "TqBulkEntry12Out:truncated",
     "TqBulkEntryReturn12:code8",
+    "TqMultiSchemaFieldFuncValueOrArithStruct:code52",
     "TqMultiSchemaFieldFuncValueOrArithStruct:code53",
     "TqMultiSchemaFieldValueOrArithStruct:code52",
+    "TqMultiSchemaFieldValueOrArithStruct:code53",
+    "TqMultiSchemaFieldValueOrArithStruct17:code52",
     "TqMultiSchemaFieldValueOrArithStruct17:code53",
+    "TqGetMultipleContainers15Out:disagree",
+    "TqGetMultipleEntryPoints15Out:disagree",
     "TqMultiSchemaQualifierStruct:code6",
     "TqMultiSchemaQueryFromStruct:code3",
 };

@@ -37,6 +37,10 @@ static_assert(sizeof(TqGetVUI11Out::locale) == 16);
 static_assert(std::is_same_v<decltype(TqGetEscalation6Out::schema), TqNameType>);
 static_assert(std::is_same_v<decltype(TqSetEscalation6In::schema), char *>);
 static_assert(std::is_same_v<decltype(TqGetActiveLink3Out::displays), TqDisplayList>);
+static_assert(std::is_same_v<decltype(TqGetActiveLink2Out::displays), TqDisplayList>);
+static_assert(std::is_same_v<decltype(TqSetActiveLink2In::displays), TqDisplayList>);
+static_assert(std::is_same_v<decltype(TqCreateActiveLink2In::displays), TqDisplayList>);
+static_assert(std::is_same_v<decltype(TqCreateActiveLinkIn::display), TqActiveLinkDisplayStruct>);
 
 const Bytes &golden(const std::string &name) { return golden_case("workflow_messages.py", name); }
 
@@ -91,6 +95,8 @@ TqInternalIdList kIdLists[] = {{1, kIds}};
 TqWorkflowConnectStruct8 kNoWorkflow[1];
 TqQualifierStruct8 kNoQuery[1];
 TqActiveLinkActionList14 kNoActions[1];
+TqActiveLinkActionList8 kNoFirstActions[1];
+char owners31[1][31], lcb31[1][31];
 TqTextString kHelp[] = {{1, text("h")}}, kEmpty[] = {{0, nullptr}};
 TqPropList kNoProps[1];
 
@@ -104,12 +110,23 @@ std::vector<Case> cases() {
     kProp.value.u.intVal = 5;
     put(names15[0], "E1"), put(names15[1], "E2"), put(names15[2], "E3");
     put(owners255[0], "Admin"), put(lcb255[0], "Bob"), put(trail255[0], "Trail"), put(alName[0], "AL");
+    put(owners31[0], "Admin"), put(lcb31[0], "Bob");
     kTimes[0] = {}, kTimes[1] = every300(), kTimes[2] = day();
     return {
         plain("escalation_time0", xdr_TqEscalationTmStruct, [](auto &m) { m.kind = 0; }),
         plain("escalation_time1", xdr_TqEscalationTmStruct, [](auto &m) { m = every300(); }),
         plain("escalation_time2", xdr_TqEscalationTmStruct, [](auto &m) { m = day(); }),
         plain("escalation_times3", xdr_TqEscalationTmList, [](auto &m) { m = {3, kTimes}; }),
+        make("get_escalation3", xdr_TqGetEscalation3Out, [](auto &m) {
+            m.time = day();
+            put(m.schema, "Tickets");
+            m.enable = 1;
+            m.helpText = counted("help");
+            m.changeTime = 1700000000;
+            put(m.owner, "Admin"), put(m.lastChangedBy, "Bob");
+            m.changeDiary = counted("diary");
+            m.status = two_entries();
+        }),
         make("get_escalation6", xdr_TqGetEscalation6Out, [](auto &m) {
             m.time = every300();
             put(m.schema, "Tickets");
@@ -160,6 +177,16 @@ std::vector<Case> cases() {
             m.changeTime = 1700000000;
             m.status = two_entries();
         }),
+        make("get_active_link2", xdr_TqGetActiveLink2Out, [](auto &m) {
+            m.order = 10;
+            put(m.schema, "Tickets");
+            al_common(m);
+            m.displays = {1, &kDisplay};
+            m.helpText = counted("help");
+            m.changeTime = 1700000000;
+            put(m.owner, "Admin"), put(m.lastChangedBy, "Bob");
+            m.status = two_entries();
+        }),
         make("get_active_link3", xdr_TqGetActiveLink3Out, [](auto &m) {
             m.order = 10;
             put(m.schema, "Tickets");
@@ -203,6 +230,23 @@ std::vector<Case> cases() {
             m.status = two_entries();
             m.optionWord = 3;
         }),
+        make("get_multiple_active_links", xdr_TqGetMultipleActiveLinksOut, [](auto &m) {
+            m.exists = {1, kExists};
+            m.names = {1, alName};
+            m.orders = {1, kOrder};
+            m.workflows = {1, kNoWorkflow};
+            m.ids = {1, kIdLists};
+            m.bitMasks = {1, kMask};
+            m.fieldIds = {1, kField1}, m.fieldIds2 = {1, kField2};
+            m.enables = {1, kOne};
+            m.queries = {1, kNoQuery};
+            m.actionLists = {1, kNoFirstActions}, m.elseActionLists = {1, kNoFirstActions};
+            m.helpTexts = {1, kHelp};
+            m.changeTimes = {1, kWhen};
+            m.owners = {1, owners31}, m.lastChangedBy = {1, lcb31};
+            m.changeDiaries = {1, kEmpty};
+            m.props = {1, kNoProps};
+        }),
         make("get_multiple_active_links14", xdr_TqGetMultipleActiveLinks14Out, [](auto &m) {
             m.exists = {1, kExists};
             m.names = {1, alName};
@@ -229,6 +273,20 @@ std::vector<Case> cases() {
             m.display = alDisplay();
             m.helpText = text("help");
         }),
+        make("set_active_link2", xdr_TqSetActiveLink2In, [](auto &m) {
+            m.name = text("AL"), m.changeMask = 2;
+            m.order = 10;
+            m.schema = text("Tickets");
+            al_common(m);
+            m.displays = {1, &kDisplay};
+            m.helpText = text("help"), m.owner = text("Admin"), m.changeDiary = text("diary");
+        }),
+        make("create_active_link2", xdr_TqCreateActiveLink2In, [](auto &m) {
+            m.name = text("AL");
+            m.order = 10;
+            m.schema = text("Tickets");
+            al_common(m);
+        }),
         make("set_active_link6", xdr_TqSetActiveLink6In, [](auto &m) {
             m.name = text("AL"), m.changeMask = 2;
             m.order = 10;
@@ -248,6 +306,14 @@ std::vector<Case> cases() {
         }),
         make("get_vui6", xdr_TqGetVUI6Out, [](auto &m) {
             put(m.viewName, "Default");
+            m.helpText = counted("help");
+            m.changeTime = 1700000000;
+            put(m.owner, "Admin"), put(m.lastChangedBy, "Bob");
+        }),
+        make("get_vui8", xdr_TqGetVUI8Out, [](auto &m) {
+            put(m.viewName, "Default");
+            put(m.locale, "fr_FR");
+            m.viewType = 3;
             m.helpText = counted("help");
             m.changeTime = 1700000000;
             put(m.owner, "Admin"), put(m.lastChangedBy, "Bob");

@@ -282,6 +282,56 @@ TEST(XdrRec, GatheredOutputWritesEachRecordOnce) {
     }
 }
 
+// Puts of sizes a, b, a, b, ... (count of them).
+std::vector<size_t> alternating(size_t a, size_t b, size_t count) {
+    std::vector<size_t> v;
+    for (size_t i = 0; i < count; ++i) v.push_back(i % 2 ? b : a);
+    return v;
+}
+
+// Long runs of bytes are taken by reference in gathered output; the bytes
+// and fragments are still those of copied output, also when a run fills
+// fragments, shares one with short puts or the record holds more pieces
+// than one write carries. A record holding referenced bytes leaves when it
+// ends, even if the end does not ask to send at once.
+TEST(XdrRec, GatheredOutputOfLongRunsMatchesCopiedOutput) {
+    auto set = reinterpret_cast<SetGathered>(tqtest::hidden_symbol(
+        reinterpret_cast<void *>(&slxdrrec_create), "_ZN2tq25xdrrec_set_gathered_writeEP3XDRPFiPvPK5ioveciE"));
+    if (!set) GTEST_SKIP() << "library without symbol table";
+    struct Case {
+        std::vector<std::vector<size_t>> records;  // puts of each record
+        size_t writes;
+    };
+    // Fragments carry 3996 bytes with a send size of 4000.
+    const Case cases[] = {
+        {{{3000}}, 1},
+        {{{3996}}, 1},
+        {{{40, 5000, 8}}, 1},
+        {{{2047}, {8}}, 1},
+        {{{2048}, {8}}, 2},
+        {{{100}, {12, 9000, 2100, 4}}, 1},
+        {{{3996 * 3 + 1}}, 1},
+        {{{100000}}, 2},
+        {{alternating(16, 3000, 30)}, 1},
+    };
+    for (const Case &k : cases) {
+        Rec plain(4000, 0), gathered(4000, 0);
+        ASSERT_TRUE(set(&gathered.x, gathered_write));
+        for (size_t i = 0; i < k.records.size(); ++i) {
+            std::vector<std::string> puts;
+            for (size_t j = 0; j < k.records[i].size(); ++j)
+                puts.push_back(pattern(k.records[i][j], static_cast<unsigned>(i * 10 + j)));
+            for (Rec *r : {&plain, &gathered}) {
+                for (const std::string &data : puts) ASSERT_TRUE(r->put(data));
+                ASSERT_TRUE(xdrrec_endofrecord(&r->x, i + 1 == k.records.size()));
+            }
+        }
+        SCOPED_TRACE(k.records.back().size());
+        EXPECT_TRUE(gathered.conn.written() == plain.conn.written());
+        EXPECT_EQ(gathered.conn.writes.size(), k.writes);
+    }
+}
+
 TEST(XdrRec, NearlyFullBufferIsSentAtEndOfRecord) {
     // With no room for a further header and unit, ending the record flushes.
     Rec r(100, 0);

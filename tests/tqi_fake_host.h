@@ -63,13 +63,16 @@ struct Host {
     }
     int call(unsigned word, void *request, void *reply, long zero) {
         record(Ev::kProc, static_cast<int>(word));
-        lastZero = zero;
         if (!handlers[word]) {
             record(Ev::kTrap, static_cast<int>(word));
             return 0;
         }
-        if (request != nullptr && word != TQI_WORD_GET_SERVER_INFO)
-            std::memcpy(&lastControl, request, sizeof lastControl);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            lastZero = zero;
+            if (request != nullptr && word != TQI_WORD_GET_SERVER_INFO)
+                std::memcpy(&lastControl, request, sizeof lastControl);
+        }
         return handlers[word](request, reply);
     }
 };
@@ -166,9 +169,13 @@ struct Fixture {
         host.handlers[TQI_WORD_GET_SERVER_INFO] = [this](void *request, void *reply) {
             auto *req = static_cast<ServerInfoRequest *>(request);
             auto *rep = static_cast<ServerInfoReply *>(reply);
-            infoItemsSeen.assign(req->items, req->items + req->count);
-            static const TqControlStruct12 zero{};
-            infoControlZero = std::memcmp(&req->control, &zero, sizeof zero) == 0;
+            {
+                // Concurrent first calls each ask for the code set.
+                std::lock_guard<std::mutex> lock(host.mutex);
+                infoItemsSeen.assign(req->items, req->items + req->count);
+                static const TqControlStruct12 zero{};
+                infoControlZero = std::memcmp(&req->control, &zero, sizeof zero) == 0;
+            }
             set_status(&rep->status, {{0, 1}});
             if (info.fails) return 0;
             rep->count = 1;

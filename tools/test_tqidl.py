@@ -292,6 +292,7 @@ MESSAGES_WIRE = {
 MESSAGES_REFUSED = {
     "shorter": i(6) + u(2) + ID + ID + u(1) + ID + u(0) + u(0),
     "longer after the status": i(6) + u(1) + ID + u(0) + u(0) + u(2) + ID + ID,
+    "first empty, others disagree": i(6) + u(0) + u(1) + ID + u(0) + u(2) + ID + ID,
 }
 
 # Calls of a later generation: a first layout numbered 3, members inserted
@@ -688,6 +689,8 @@ class Compiled(unittest.TestCase):
             with self.subTest(what):
                 self.refused(prog, "TqManyOut", wire)
         self.round_trip(prog, "TqManyOut", i(6) + u(1) + ID + u(0) + u(0) + u(0))   # empty: not asked for
+        # the first list not asked for: the others agree among themselves
+        self.round_trip(prog, "TqManyOut", i(6) + u(0) + u(2) + ID + ID + u(0) + u(2) + ID + ID)
 
     def test_calls_of_later_layouts(self):
         prog = self.build({"t": CALLS}, hand=CALLS_HAND)

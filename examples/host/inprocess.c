@@ -154,21 +154,32 @@ static int host_server_info(void *request, void *reply, long zero) {
 
 #define WORD(fn) ((uint64_t)(uintptr_t)(fn))
 
+/* What one worker did, printed by the main thread after the join. */
+typedef struct WorkerReport {
+    unsigned number;
+    unsigned created;
+    unsigned failures;
+    TqEntryIdType closed;    /* the entry it marked done */
+    unsigned fieldsRead;     /* fields it read back from that entry */
+} WorkerReport;
+
 static void *worker(void *arg) {
-    unsigned number = (unsigned)(uintptr_t)arg;
-    unsigned *failures = calloc(1, sizeof *failures);
+    WorkerReport *report = arg;
     TQIControlStruct control;
     memset(&control, 0, sizeof control);
     control.user = "Demo";
     for (unsigned i = 0; i < ENTRIES_PER_WORKER; ++i) {
         char text[32];
-        snprintf(text, sizeof text, "task %u.%u", number, i);
+        snprintf(text, sizeof text, "task %u.%u", report->number, i);
         TqFieldValueStruct item = {FIELD_DESCRIPTION, {TQ_DATA_TYPE_CHAR, {0}}};
         item.value.u.charVal = text;
         TQFieldValueList values = {1, &item};
         TqEntryIdType id;
         TQStatusList status = {0, NULL};
-        if (TQICreateEntry(&control, "Tasks", &values, id, &status) >= 2) ++*failures;
+        if (TQICreateEntry(&control, "Tasks", &values, id, &status) >= 2)
+            ++report->failures;
+        else
+            ++report->created;
         FreeTQStatusList(&status, 0);
         /* Mark the worker's last task done, then read it back. */
         if (i + 1 == ENTRIES_PER_WORKER) {
@@ -176,17 +187,19 @@ static void *worker(void *arg) {
             done.value.u.intVal = 1;
             TQFieldValueList change = {1, &done};
             TQEntryIdList ids = {1, &id};
-            if (TQISetEntry(&control, "Tasks", &ids, &change, 0, 0, &status) >= 2) ++*failures;
+            if (TQISetEntry(&control, "Tasks", &ids, &change, 0, 0, &status) >= 2) ++report->failures;
             FreeTQStatusList(&status, 0);
+            memcpy(report->closed, id, sizeof id);
             TQFieldValueList read = {0, NULL};
             if (TQIGetEntry(&control, "Tasks", &ids, NULL, &read, &status) >= 2 || read.count != 2)
-                ++*failures;
+                ++report->failures;
+            report->fieldsRead = read.count;
             FreeTQFieldValueList(&read, 0);
             FreeTQStatusList(&status, 0);
         }
     }
     slrpc_quit(GetRPCStatePtr());
-    return failures;
+    return NULL;
 }
 
 static int by_description(const void *a, const void *b) {
@@ -208,14 +221,20 @@ int show_inprocess(void) {
     if (TQIInitialization(&table, &status) != 0) return 1;
 
     pthread_t threads[WORKERS];
-    for (unsigned t = 0; t < WORKERS; ++t)
-        pthread_create(&threads[t], NULL, worker, (void *)(uintptr_t)t);
-    unsigned failures = 0;
+    WorkerReport reports[WORKERS];
+    memset(reports, 0, sizeof reports);
     for (unsigned t = 0; t < WORKERS; ++t) {
-        void *result;
-        pthread_join(threads[t], &result);
-        failures += *(unsigned *)result;
-        free(result);
+        reports[t].number = t;
+        pthread_create(&threads[t], NULL, worker, &reports[t]);
+    }
+    unsigned failures = 0;
+    printf("in-process: %u worker threads call the host's entry store through its table\n",
+           WORKERS);
+    for (unsigned t = 0; t < WORKERS; ++t) {
+        pthread_join(threads[t], NULL);
+        failures += reports[t].failures;
+        printf("  worker %u: created %u entries, marked entry %s done, read back %u fields\n", t,
+               reports[t].created, reports[t].closed, reports[t].fieldsRead);
     }
 
     TQIControlStruct control;
@@ -225,9 +244,10 @@ int show_inprocess(void) {
     if (TQIGetListEntry(&control, "Tasks", NULL, NULL, NULL, 0, 0, 0, &entries, &matches, &status) >= 2)
         ++failures;
     FreeTQStatusList(&status, 0);
-    printf("in-process: %u workers made %u entries (%u failures)\n", WORKERS, matches, failures);
+    printf("  the list call finds %u entries (%u failures):\n", matches, failures);
     if (entries.count) qsort(entries.items, entries.count, sizeof *entries.items, by_description);
-    for (unsigned i = 0; i < entries.count; ++i) printf("  %s\n", entries.items[i].description);
+    for (unsigned i = 0; i < entries.count; ++i)
+        printf("    %s  %s\n", entries.items[i].entryIds.items[0], entries.items[i].description);
     FreeTQEntryListList(&entries, 0);
     pthread_mutex_lock(&storeLock);
     for (unsigned i = 0; i < storeCount; ++i) FreeTQFieldValueList(&store[i].values, 0);

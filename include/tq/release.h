@@ -39,6 +39,81 @@ TQ_API void FreeTQFilterActionNotifyAdvanced(TQFilterActionNotifyAdvanced **memb
  * non-zero) or sets the menu type to 0. */
 TQ_API void FreeListTQCharMenuStruct(TQCharMenuStruct *menu, TqBoolean freeStruct) TQ_NOEXCEPT;
 
+/*
+ * Lists the IDL does not describe: a count, then an array.
+ *
+ * Pointer lists hold an array of pointers (a null pointer is skipped). The
+ * lists of numbers and names own each pointee block, which their release
+ * frees; the lists of values, field limits and display-instance lists own
+ * only what each pointee holds: their release empties each pointee (as
+ * its own release with a zero flag does) and leaves the block to the
+ * caller. Every release then frees the array of pointers and, with
+ * freeStruct non-zero, the list block; otherwise the list is left empty
+ * (count 0, null array). A null list is ignored.
+ */
+typedef struct TQUnsignedIntPtrList {
+    unsigned int count;
+    unsigned int **items;
+} TQUnsignedIntPtrList;
+
+typedef struct TQNamePtrList {          /* each a 255-byte name block */
+    unsigned int count;
+    char **items;
+} TQNamePtrList;
+
+typedef struct TQAccessNamePtrList {    /* each a 255-byte name block */
+    unsigned int count;
+    char **items;
+} TQAccessNamePtrList;
+
+typedef struct TQValuePtrList {
+    unsigned int count;
+    TQValueStruct **items;
+} TQValuePtrList;
+
+typedef struct TQFieldLimitPtrList {
+    unsigned int count;
+    TQFieldLimitStruct **items;
+} TQFieldLimitPtrList;
+
+typedef struct TQDisplayInstanceListPtrList {
+    unsigned int count;
+    TQDisplayInstanceList **items;
+} TQDisplayInstanceListPtrList;
+
+TQ_API void FreeTQUnsignedIntPtrList(TQUnsignedIntPtrList *list, TqBoolean freeStruct) TQ_NOEXCEPT;
+TQ_API void FreeTQNamePtrList(TQNamePtrList *list, TqBoolean freeStruct) TQ_NOEXCEPT;
+TQ_API void FreeTQAccessNamePtrList(TQAccessNamePtrList *list, TqBoolean freeStruct) TQ_NOEXCEPT;
+TQ_API void FreeTQValuePtrList(TQValuePtrList *list, TqBoolean freeStruct) TQ_NOEXCEPT;
+TQ_API void FreeTQFieldLimitPtrList(TQFieldLimitPtrList *list, TqBoolean freeStruct) TQ_NOEXCEPT;
+TQ_API void FreeTQDisplayInstanceListPtrList(TQDisplayInstanceListPtrList *list,
+                                             TqBoolean freeStruct) TQ_NOEXCEPT;
+
+/* Lists of fixed-size elements that own nothing: passwords (31 bytes each)
+ * and server names (65 bytes each). The release frees the array and, with
+ * freeStruct non-zero, the list block; otherwise the list is left empty. */
+typedef struct TQPasswordList {
+    unsigned int count;
+    TqPasswordType *items;
+} TQPasswordList;
+
+typedef struct TQServerNameList {
+    unsigned int count;
+    TqServerNameType *items;
+} TQServerNameList;
+
+TQ_API void FreeTQPasswordList(TQPasswordList *list, TqBoolean freeStruct) TQ_NOEXCEPT;
+TQ_API void FreeTQServerNameList(TQServerNameList *list, TqBoolean freeStruct) TQ_NOEXCEPT;
+
+/* A list of boolean lists: each inner list's array, then the array; the
+ * list block or an empty list as above. */
+typedef struct TQBooleanListList {
+    unsigned int count;
+    TQBooleanList *items;
+} TQBooleanListList;
+
+TQ_API void FreeTQBooleanListList(TQBooleanListList *list, TqBoolean freeStruct) TQ_NOEXCEPT;
+
 TQ_END_DECLS
 
 #endif

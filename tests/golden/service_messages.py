@@ -89,6 +89,12 @@ cases = {
     "TqGetListContainer17In:word": control(12) + i(T) + Z + Z + OWNERS8 + PROPS + u(4),
     "TqGetListContainerOut:first": control(6) + u(1) + n31(b"C") + u(2) + n31(b"Demo") + i(-3) + v6([]),
     "TqGetMultipleContainers15Out:empty": control(12) + Z * 16 + v6([]),
+    # one container: every list of one element, or empty where not asked for
+    "TqGetMultipleContainers15Out:one": control(12) + u(1) + u(1) + u(1) + string(b"C") + Z * 4
+    + u(1) + string(b"L") + Z + u(1) + u(2) + Z * 7 + v6([]),
+    # a name list of two beside a flag list of one
+    "TqGetMultipleContainers15Out:disagree": control(12) + u(1) + u(1) + u(2) + string(b"C") + string(b"D")
+    + Z * 14 + v6([]),
     # cancel, signals, form caches
     "TqCancel12In:control": control(12),
     "TqSignalIn:first": control(6) + u(2) + i(1) + i(-2),
@@ -126,6 +132,11 @@ cases = {
     "TqGetMultipleEntryPoints15In:counted": control(12) + u(1) + i(T) + u(1) + string(b"App") + Z
     + string(b"EP") + u(2) + u(3),
     "TqGetMultipleEntryPoints15Out:empty": control(12) + Z * 12 + v6([]),
+    "TqGetMultipleEntryPoints15Out:one": control(12) + u(1) + string(b"EP") + u(1) + u(4) + Z * 8
+    + u(1) + i(T) + Z + v6([]),
+    # two types beside one name
+    "TqGetMultipleEntryPoints15Out:disagree": control(12) + u(1) + string(b"EP") + u(2) + u(4) + u(5)
+    + Z * 10 + v6([]),
     "TqGetListEntryBlocksIn:first": control(11) + string(b"Tickets") + Z + Z + Z + Z + u(10) + u(100)
     + u(1) + Z,
     "TqGetListEntryBlocks12Out:zero_block": control(12) + u(2) + Z + string(b"blk") + u(2) + u(7) + v6([]),
@@ -161,8 +172,11 @@ cases = {
     "TqMultiSchemaFieldFuncValueOrArithStruct:code50": u(50) + n255(b"T") + u(1),
     "TqMultiSchemaFieldFuncValueOrArithStruct:code4": u(4) + n255(b"T") + u(5) + u(1) + i(2),
     "TqMultiSchemaFieldFuncValueOrArithStruct:code53": u(53) + u(1),
+    "TqMultiSchemaFieldFuncValueOrArithStruct:code52": u(52) + u(1),
     "TqMultiSchemaFieldValueOrArithStruct:code7": u(7) + present(Z + n255(b"T") + u(1) + ABSENT),
     "TqMultiSchemaFieldValueOrArithStruct:code52": u(52) + u(1),
+    "TqMultiSchemaFieldValueOrArithStruct:code53": u(53) + u(1),
+    "TqMultiSchemaFieldValueOrArithStruct17:code52": u(52) + u(1),
     "TqMultiSchemaFieldValueOrArithStruct17:code53": u(53) + u(1),
     "TqMultiSchemaFieldValueOrArithStruct17:code26": u(26) + string(b"T") + u(1),
     "TqMultiSchemaQualifierStruct:code6": u(6),

@@ -53,6 +53,9 @@ cases = {
     "escalation_time2": TIME_DAY,
     "escalation_times3": lst(TIME_NEVER, TIME_EVERY_300, TIME_DAY),
 
+    # the first layout: one action list, the status list of the first layouts
+    "get_escalation3": control(2) + TIME_DAY + name31(b"Tickets") + u(1) + NO_QUERY + NO_ACTIONS
+    + string(b"help") + WHEN + name31(b"Admin") + name31(b"Bob") + string(b"diary") + pre6(STATUS),
     # the schema name follows the time before layout 7; no property list
     "get_escalation6": control(6) + TIME_EVERY_300 + name31(b"Tickets") + u(1) + NO_QUERY
     + NO_ACTIONS + NO_ACTIONS + string(b"help") + WHEN + name31(b"Admin") + name31(b"Bob")
@@ -78,6 +81,10 @@ cases = {
     # the first layout: one field id and a display, no order or owners
     "get_active_link1": control(1) + name31(b"Tickets") + IDS + u(0x10) + FIELD1 + AL_DISPLAY
     + NO_QUERY + NO_ACTIONS + string(b"help") + WHEN + pre6(STATUS),
+    # layout 2: the order, owners and a display list, no enable flag
+    "get_active_link2": control(2) + u(10) + name31(b"Tickets") + IDS + u(0x10) + FIELD1
+    + lst(DISPLAY) + NO_QUERY + NO_ACTIONS + string(b"help") + WHEN + name31(b"Admin")
+    + name31(b"Bob") + string(b"") + pre6(STATUS),
     # layout 3: the order, a display list, the enable flag
     "get_active_link3": control(2) + u(10) + name31(b"Tickets") + IDS + u(0x10) + FIELD1
     + lst(DISPLAY) + u(1) + NO_QUERY + NO_ACTIONS + string(b"help") + WHEN + name31(b"Admin")
@@ -93,6 +100,11 @@ cases = {
     "get_active_link15": control(12) + u(10) + u(0) + lst(u(1), u(2)) + IDS + u(0x10) + FIELD1
     + FIELD2 + u(1) + NO_QUERY + NO_ACTIONS + NO_ACTIONS + string(b"help") + WHEN
     + string(b"Admin") + string(b"b" * 254) + string(b"") + lst() + v6(STATUS) + u(3) + string(b""),
+    # the first layout: 31-byte owners, the first action lists, nothing after the status
+    "get_multiple_active_links": control(6) + lst(u(1)) + lst(name255(b"AL")) + lst(u(10))
+    + lst(u(0)) + lst(IDS) + lst(u(0x10)) + lst(FIELD1) + lst(FIELD2) + lst(u(1)) + lst(NO_QUERY)
+    + lst(NO_ACTIONS) + lst(NO_ACTIONS) + lst(string(b"h")) + lst(WHEN) + lst(name31(b"Admin"))
+    + lst(name31(b"Bob")) + lst(string(b"")) + lst(lst()) + v6([]),
     "get_multiple_active_links14": control(12) + lst(u(1)) + lst(name255(b"AL")) + lst(u(10))
     + lst(u(0)) + lst(IDS) + lst(u(0x10)) + lst(FIELD1) + lst(FIELD2) + lst(u(1)) + lst(NO_QUERY)
     + lst(NO_ACTIONS) + lst(NO_ACTIONS) + lst(string(b"h")) + lst(WHEN) + lst(name255(b"Admin"))
@@ -101,6 +113,12 @@ cases = {
 
     "set_active_link1": control(1) + string(b"AL") + u(1) + string(b"AL2") + string(b"Tickets")
     + IDS + u(0x10) + FIELD1 + AL_DISPLAY + NO_QUERY + NO_ACTIONS + string(b"help"),
+    # layout 2: the order, a display list, owner and change diary
+    "set_active_link2": control(2) + string(b"AL") + u(2) + string(b"") + u(10) + string(b"Tickets")
+    + IDS + u(0x10) + FIELD1 + lst(DISPLAY) + NO_QUERY + NO_ACTIONS + string(b"help")
+    + string(b"Admin") + string(b"diary"),
+    "create_active_link2": control(2) + string(b"AL") + u(10) + string(b"Tickets") + IDS + u(0x10)
+    + FIELD1 + lst() + NO_QUERY + NO_ACTIONS + string(b"") + string(b"") + string(b""),
     # the order between the new name and the schema name
     "set_active_link6": control(6) + string(b"AL") + u(2) + string(b"") + u(10) + string(b"Tickets")
     + IDS + u(0x10) + FIELD1 + FIELD2 + u(1) + NO_QUERY + NO_ACTIONS + NO_ACTIONS + string(b"help")
@@ -112,6 +130,9 @@ cases = {
     # no locale and no view type before layout 8
     "get_vui6": control(6) + name31(b"Default") + lst() + string(b"help") + WHEN + name31(b"Admin")
     + name31(b"Bob") + string(b"") + v6([]),
+    # from layout 8: a 255-byte name, a 16-byte locale and the view type; 31-byte owners
+    "get_vui8": control(6) + name255(b"Default") + fopaque(b"fr_FR", 16) + u(3) + lst()
+    + string(b"help") + WHEN + name31(b"Admin") + name31(b"Bob") + string(b"") + v6([]),
     # a 65-byte locale (68 on the wire), object properties before the status
     "get_vui17": control(12) + name255(b"Default") + fopaque(b"fr_FR", 65) + u(3) + lst()
     + string(b"help") + WHEN + name255(b"Admin") + name255(b"Bob") + string(b"")

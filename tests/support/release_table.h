@@ -16,6 +16,7 @@ struct TqReleaseType {
     unsigned (*copy)(void *, const void *);
     const char *reset;      // what a zero flag leaves: zero, tag, set (members) or none
     bool conditional;       // holds a member owned only under a condition
+    bool normalises;        // a copy may hold another form of the same data
 };
 extern const TqReleaseType tq_release_types[];
 extern const size_t tq_release_type_count;

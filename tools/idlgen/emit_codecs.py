@@ -281,8 +281,9 @@ class Walks:
 
     def parallel_check(self, d):
         """Lists of a message with one element per object asked for: each
-        holds as many elements as the first, or none (a result not asked
-        for); a message whose lists disagree is refused."""
+        holds the same number of elements, or none (a result not asked for,
+        the first list included); a message whose lists disagree is
+        refused."""
         lists = [m for m in d.members if m.parallel]
         for m in lists:
             t = self.model.types.get(self.model.wire_name(m.type))
@@ -290,11 +291,11 @@ class Walks:
                 raise IdlError(f"{d.path}:{d.line}: {d.name}: parallel member {m.name} is not a list")
         if len(lists) < 2:
             return []
-        first = f"objp->{lists[0].name}.count"
-        out = []
-        for m in lists[1:]:
-            n = f"objp->{m.name}.count"
-            out += [f"if ({n} != {first} && {n} != 0)", "    return 0;"]
+        checks = [f"!tq_parallel_count(&common, objp->{m.name}.count)" for m in lists[1:]]
+        out = ["{", f"    unsigned int common = objp->{lists[0].name}.count;"]
+        out += [("    if (" if k == 0 else "        || ") + c for k, c in enumerate(checks)]
+        out[-1] += ")"
+        out += ["        return 0;", "}"]
         return out
 
     def walk(self, kind, d):

@@ -55,7 +55,7 @@ def release_walk(w, mt):
         tag = d.tag.name
         cases = []
         for labels, arm in d.arms:
-            if arm is None or not w.member_owns(arm):
+            if arm is None or not w.owned(mt, arm):
                 continue
             lines = rel_member(w, arm, f"p->u.{arm.name}", None)
             cases += [f"case {v}:" for v in labels] + ["    " + s for s in lines] + ["    break;"]
@@ -67,6 +67,8 @@ def release_walk(w, mt):
         body += [f"switch (p->{tag}) {{"] + cases + ["}"]
     else:
         for m in w.members(mt):
+            if (mt, m.name) in w.unowned:
+                continue
             lines = rel_member(w, m, f"p->{m.name}", f"p->{m.lenname}" if m.lenname else None)
             cond = w.when.get((mt, m.name))
             if cond and lines:

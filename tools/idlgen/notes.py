@@ -11,6 +11,9 @@
                              the type are still generated)
       MEMBER when M is N     MEMBER is owned only while the member M holds N:
                              released and copied only then
+      MEMBER not owned       MEMBER (a member or union arm) points to a block
+                             the record does not own: never released, and a
+                             copy leaves it zero
   copy NAME: RULE, ...;
       hand                   CopyTQ<NAME> is written by hand; the generated
                              walks call it for every element and member of
@@ -21,6 +24,11 @@
                              (otherwise it empties the destination)
       unknown N              a union tag without an arm fails the copy with
                              result N (otherwise its bytes are copied)
+      empty as N             a union arm that holds no data (a null text,
+                             counted bytes of length 0), and a tag without
+                             an arm, are copied as tag N
+      MEMBER present         an absent optional MEMBER (a member or a union
+                             arm) is copied as a zero-filled record
 
 NAME is an interface name (TQ...) or a wire type; the rules bind its memory
 type, so that every interface name and every member held in that memory
@@ -74,10 +82,24 @@ def parse_note(p):
                 p.i -= 1
                 p.error("expected 'is'")
             note.rules.append(("when", word, member, p.value()))
+        elif kind == "release" and p.peek()[1] == "not":
+            p.next()
+            if p.ident() != "owned":
+                p.i -= 1
+                p.error("expected 'owned'")
+            note.rules.append(("unowned", word))
         elif kind == "copy" and word in ("capacity", "unknown"):
             note.rules.append((word, p.value()))
         elif kind == "copy" and word in ("hand", "keep"):
             note.rules.append((word,))
+        elif kind == "copy" and word == "empty":
+            if p.ident() != "as":
+                p.i -= 1
+                p.error("expected 'as'")
+            note.rules.append(("empty", p.value()))
+        elif kind == "copy" and p.peek()[1] == "present":
+            p.next()
+            note.rules.append(("present", word))
         else:
             p.i -= 1
             p.error(f"unknown {kind} rule {word!r}")

@@ -4,7 +4,7 @@ changed, so that the build recompiles only what an IDL edit affects."""
 import os
 
 from .emit_codecs import emit_codecs, emit_walk_header
-from .emit_copy import emit_copy, emit_release_table
+from .emit_copy import RELEASE_TYPES_H, emit_copy, emit_release_codecs, emit_release_table
 from .emit_fill import emit_fill, emit_fill_decls, emit_fill_table
 from .emit_header import emit_all_header, emit_header
 from .emit_layouts import MESSAGE_LAYOUTS_H, emit_message_layouts
@@ -52,6 +52,8 @@ def outputs(model):
     out["src/release.c"] = emit_release(model)
     out["src/copy.c"] = emit_copy(model)
     out["test/release_table.cpp"] = emit_release_table(model)
+    out["fuzz/release_types.h"] = RELEASE_TYPES_H
+    out["fuzz/release_types.c"] = emit_release_codecs(model)
     out["fuzz/message_codecs.c"] = emit_message_codecs(model)
     out["fuzz/type_codecs.h"] = TYPE_CODECS_H
     out["fuzz/type_codecs.c"] = emit_type_codecs(model)

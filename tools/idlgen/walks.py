@@ -14,6 +14,8 @@ class Walks:
         self.rules = {}            # memory type -> {rule: args}
         self.when = {}             # (memory type, member) -> (member, value)
         self.sets = {}             # memory type -> [(path, value)]
+        self.present = set()       # (memory type, optional member) copied even when absent
+        self.unowned = set()       # (memory type, member) pointing to a block not owned
         for n in model.notes:
             if n.name not in model.types:
                 raise IdlError(f"{n.path}:{n.line}: {n.kind} rule for an unknown type {n.name}")
@@ -24,6 +26,10 @@ class Walks:
                     self.when[(mt, rule[1])] = (rule[2], rule[3])
                 elif rule[0] == "set":
                     self.sets.setdefault(mt, []).append((rule[1], rule[2]))
+                elif rule[0] == "present":
+                    self.present.add((mt, rule[1]))
+                elif rule[0] == "unowned":
+                    self.unowned.add((mt, rule[1]))
                 elif rule[0] == "hand":
                     r[f"{n.kind} hand"] = n.name
                 else:
@@ -38,6 +44,9 @@ class Walks:
             d = model.types[mt]
             if member not in [m.name for m in d.members]:
                 raise IdlError(f"a release rule names {mt}.{member}, which is no member")
+        for mt, member in self.unowned | self.present:
+            if member not in [m.name for m in self.members(mt)]:
+                raise IdlError(f"a release or copy rule names {mt}.{member}, which is no member")
         self._owns = {}
         self.reached = []          # memory types with walks, in order of need
         seen = set()
@@ -82,6 +91,10 @@ class Walks:
     def element(self, m):
         return Member(m.type, "", "one")
 
+    def owned(self, mt, m):
+        """Whether member m of memory type mt owns what it holds."""
+        return (mt, m.name) not in self.unowned and self.member_owns(m)
+
     def member_owns(self, m):
         if m.kind in ("optional",):
             return True
@@ -120,6 +133,8 @@ class Walks:
                 (d.what == "typedef" and not typedef_as_list(d)):
             return
         for m in self.members(mt):
+            if (mt, m.name) in self.unowned:
+                continue            # never walked from here
             for t in (m.type,):
                 what, inner = self.resolve(t)
                 if what in ("struct", "union", "list"):
@@ -132,11 +147,26 @@ class Walks:
         if mt in seen:
             return False
         seen.add(mt)
-        if any(k[0] == mt for k in self.when):
+        if any(k[0] == mt for k in self.when) or any(k[0] == mt for k in self.unowned):
             return True
         for m in self.members(mt):
             what, inner = self.resolve(m.type)
             if what in ("struct", "union", "list") and self.conditional(inner, seen):
+                return True
+        return False
+
+    def normalises(self, mt, seen=None):
+        """Whether a copy of mt may hold another form of the source's data
+        (an empty arm as another tag, an absent record as an empty one)."""
+        seen = set() if seen is None else seen
+        if mt in seen:
+            return False
+        seen.add(mt)
+        if self.rule(mt, "empty") is not None or any(k[0] == mt for k in self.present):
+            return True
+        for m in self.members(mt):
+            what, inner = self.resolve(m.type)
+            if what in ("struct", "union", "list") and self.normalises(inner, seen):
                 return True
         return False
 
