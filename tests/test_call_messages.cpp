@@ -305,6 +305,17 @@ TEST(CallMessages, ProtocolsOfTheirOwnNumbering) {
     }
 }
 
+// Empty counted bytes are a zero length word and decode with no storage;
+// bytes with zero bytes inside survive whole.
+TEST(CallMessages, CountedBytesEmptyOrWithZeroBytes) {
+    Golden empty("TqGetSupportFile5Out:empty");
+    EXPECT_EQ(empty.as<TqGetSupportFile5Out>().contentLength, 0u);
+    EXPECT_EQ(empty.as<TqGetSupportFile5Out>().content, nullptr);
+    Golden zeros("TqImport6In:bytes");
+    ASSERT_EQ(zeros.as<TqImport6In>().textLength, 6u);
+    EXPECT_EQ(std::memcmp(zeros.as<TqImport6In>().text, "de\0fs\0", 6), 0);
+}
+
 TEST(CallMessages, ExportHeaderAgainstTheBytesThatArrived) {
     const char plain[] = "\0\0\0\0\0\0\0\4defs";
     unsigned flag = 9, length = 9;
