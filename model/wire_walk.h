@@ -524,6 +524,15 @@ static inline int tq_enc_optional(tq_wire *__restrict w, const void *object)
  * refuses more than TQ_XDR_MAX_NESTING levels. Types that cannot contain
  * themselves are not counted. */
 
+/* Overwrites n bytes with zeros where the compiler may not leave it out (a
+ * secret's storage, before it is released). */
+static inline void tq_wipe(void *p, size_t n)
+{
+    volatile unsigned char *q = (volatile unsigned char *)p;
+    while (n-- > 0)
+        *q++ = 0;
+}
+
 static inline int tq_nest_in(unsigned int *depth)
 {
     if (*depth >= TQ_XDR_MAX_NESTING)

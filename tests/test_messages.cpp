@@ -340,7 +340,7 @@ TEST(Messages, DeepQualifiersAreRefusedAndReleased) {
 // bytes or allocating more than they justify, and what it decoded is
 // released by free mode (the sanitizer build checks for leaks).
 TEST(Messages, EveryLayoutSurvivesTruncatedAndHostileInput) {
-    ASSERT_EQ(tq_message_codec_count, 783u);
+    ASSERT_EQ(tq_message_codec_count, 1136u);
     for (size_t i = 0; i < tq_message_codec_count; ++i) {
         const tq_message_codec &mc = tq_message_codecs[i];
         SCOPED_TRACE(mc.name);

@@ -339,6 +339,52 @@ typedef char object_is_its_codecs[sizeof(TqObject) == sizeof(TqObject17) ? 1 : -
 """
 
 
+# Protocols of their own numbering: layouts listed oldest form first, whose
+# numbers do not rank them (9 is older in form than 4), any layout named; a
+# layout that serves both directions of a call; a reply without a control
+# block, said so; secret members wiped by free mode; guards on and off
+# around members of any kind.
+OWN = MESSAGES.split("message TqGet Out")[0] + """
+struct TqEsControl { int a; };
+struct TqEsControl4 { int a; string user<>; };
+message TqEsAsk In order(first, 2 named TqEsAskIn2, 4) {
+    2: TqEsControl control | 4: TqEsControl4 control;
+    unsigned int code;
+};
+message TqEsAsk Out order(first, 9, 4) {
+    TqEsControl control | 4: TqEsControl4 control;
+    unsigned int old | 9: string text<8>;
+    TqStatusList6 status;
+};
+message TqTwin In layouts(first at 6 named TqTwin, 11) { control; unsigned int n; status; };
+message TqTwin Out layouts(first at 6 named TqTwin, 11) { control; unsigned int n; status; };
+message TqBare Out layouts(12) without control { TqStatusList6 status; };
+struct TqLock { int kind; opaque key[8]; };
+struct TqSecrets {
+    secret string password<31>;
+    secret opaque keyLength:key<>;
+    secret TqLock lock;
+    guard on int first;
+    guard off string text<>;
+    guard on guard off TqLock inner;
+};
+"""
+OWN_WIRE = {
+    "TqEsAskIn": u(7),
+    "TqEsAskIn2": i(1) + u(7),
+    "TqEsAsk4In": i(1) + text(b"Demo") + u(7),
+    "TqEsAskOut": i(1) + u(3) + u(0),
+    "TqEsAsk9Out": i(1) + text(b"eight ch") + u(0),
+    "TqEsAsk4Out": i(1) + text(b"Demo") + text(b"t") + u(0),
+    "TqTwin": i(6) + u(5) + u(1) + u(2) + text(b"text") + text(b"note"),
+    "TqTwin11In": i(11) + u(5) + u(0),
+    "TqTwin11Out": i(11) + u(5) + u(0),
+    "TqBare12Out": u(0),
+    "TqSecrets": text(b"pw") + text(b"\1\2\3") + i(2) + b"key\0\0\0\0\0" + i(-1) + text(b"t") + i(3)
+    + b"\0" * 8,
+}
+
+
 # ---------------------------------------------------------------- helpers
 
 def write_idl(directory, texts):
@@ -702,6 +748,15 @@ class Compiled(unittest.TestCase):
         self.refused(prog, "TqDefine8In", i(8) + text(b"n" * 255) + u(0) + text(b"") + u(0) + text(b""))
         self.refused(prog, "TqDefine3Out", i(3) + text(b"") + u(3) + u(0))
 
+    def test_protocols_of_their_own_numbering_twins_secrets_and_guards(self):
+        prog = self.build({"t": OWN})
+        for name, wire in OWN_WIRE.items():
+            with self.subTest(name):
+                self.round_trip(prog, name, wire)
+        # the form of layout 9 stays in layout 4, whose number is lower
+        self.refused(prog, "TqEsAsk4Out", i(1) + text(b"Demo") + text(b"nine char") + u(0))
+        self.refused(prog, "TqSecrets", text(b"p" * 32) + u(0) + i(0) + b"\0" * 8 + i(0) + u(0) + i(0) + b"\0" * 8)
+
     def test_files_that_use_each_others_types(self):
         prog = self.build({"a": "struct TqA { TqB b; TqC c; };", "b": "struct TqB { TqC c; string s<>; };",
                            "c": "struct TqC { int x; };"})
@@ -773,6 +828,36 @@ class Language(unittest.TestCase):
         self.assertNotIn("tq_free_TqWhen", codecs)
         free = codecs[codecs.index("int tq_free_TqDefine3In(XDR *xdrs, TqDefine3In *objp)\n{"):]
         self.assertNotIn("when", free[:free.index("\n}\n")])
+
+    def test_protocols_of_their_own_numbering_rank_layouts_by_their_order(self):
+        m = model_of(OWN)
+        form = lambda name: [(x.name, x.type) for x in m.types[name].members]
+        self.assertEqual(form("TqEsAskIn"), [("code", "unsigned int")])
+        self.assertEqual([form(n)[0][1] for n in ("TqEsAskIn2", "TqEsAsk4In")], ["TqEsControl", "TqEsControl4"])
+        self.assertEqual(form("TqEsAsk9Out")[:2], [("control", "TqEsControl"), ("text", "string")])
+        self.assertEqual(form("TqEsAsk4Out")[:2], [("control", "TqEsControl4"), ("text", "string")])
+        # their own order, and none of them in the main protocol's version table
+        self.assertEqual([r for r in m.order_table() if r[0] == "TqEsAsk"],
+                         [("TqEsAsk", "In", 1, "TqEsAskIn"), ("TqEsAsk", "In", 2, "TqEsAskIn2"),
+                          ("TqEsAsk", "In", 3, "TqEsAsk4In"), ("TqEsAsk", "Out", 1, "TqEsAskOut"),
+                          ("TqEsAsk", "Out", 2, "TqEsAsk9Out"), ("TqEsAsk", "Out", 3, "TqEsAsk4Out")])
+        self.assertNotIn("TqEsAsk", [r[0] for r in m.layout_table()])
+        self.assertIn('{"TqEsAsk", "Out", 2, "TqEsAsk9Out"},', emit_message_layouts(m))
+        # one declaration serves both directions of the first twin layout
+        self.assertEqual([d.name for d in m.twins], ["TqTwin"])
+        rows = {(c, d, lo): n for c, d, lo, hi, n in m.layout_table()}
+        self.assertEqual((rows[("TqTwin", "In", 6)], rows[("TqTwin", "Out", 6)]), ("TqTwin", "TqTwin"))
+        self.assertTrue(m.types["TqBare12Out"].no_control)
+        # free mode wipes secrets: texts and bytes before release, values in place
+        stem, _, decls = m.files[0]
+        walks = emit_walk_header(m, stem, decls)
+        free = walks[walks.index("tq_free_TqSecrets("):]
+        for line in ("tq_wipe(objp->password, strlen(objp->password));", "tq_wipe(objp->key, objp->keyLength);",
+                     "tq_wipe(&objp->lock, sizeof(objp->lock));"):
+            self.assertIn(line, free)
+        codecs = emit_codecs(m, stem, decls)
+        enc = codecs[codecs.index("tq_enc_TqSecrets("):codecs.index("tq_dec_TqSecrets(")]
+        self.assertEqual((enc.count("xdr_TqsGuardOpaqueOn"), enc.count("xdr_TqsGuardOpaqueOff")), (2, 2))
 
     def test_files_are_ordered_after_the_files_they_use(self):
         m = model_of_files({"a": "struct A { B b; C c; };", "b": "struct B { C c; };",
@@ -942,6 +1027,13 @@ class Checks(unittest.TestCase):
              " message TqA In uses TqB;", "two messages for one protocol version"),
             ("message TqA In layouts(6) { control; text t<>; };", "a text member is written text NAME"),
             ("extern struct TqA codec TqA2 { int a; };", "has a generated codec"),
+            ("message TqA In order(4, 2, 4) { int x; };", "each layout is given once"),
+            ("message TqA In order(first, 9, 4) { control; int x; };", "names its control block and status"),
+            ("message TqA Out layouts(12) { TqStatusList6 status; };", "declare the reply 'without control'"),
+            ("message TqA Out layouts(12) without control { control; status; };",
+             "opens every layout with a control block"),
+            ("union U switch (int t) { case 1: secret string s<>; };", "stand by a guard or be secret"),
+            ("struct S { guard int a; };", "expected on or off after guard"),
         ]
         for text, words in cases:
             with self.subTest(text=text):

@@ -34,6 +34,7 @@
 #include "tq/release.h"
 #include "tq/field.h"
 #include "tq/service_messages.h"
+#include "tq/call_messages.h"
 
 /* The in-process server API */
 #include "tq/tqi.h"

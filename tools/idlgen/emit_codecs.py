@@ -225,7 +225,14 @@ class Walks:
                     # decoded against a bound).
                     if kind == "free":
                         out += self.member("free", d.name, m, ref, lenref, unbounded=True)
-                elif kind != "free" or self.member_owns(m):
+                elif kind == "free" and m.secret:
+                    out += self.wiped(d.name, m, ref, lenref)
+                elif kind != "free":
+                    on = ["if (!TQ_WIRE_CALL(w, xdr_TqsGuardOpaqueOn(w->xdrs, NULL)))", "    return 0;"]
+                    off = ["if (!TQ_WIRE_CALL(w, xdr_TqsGuardOpaqueOff(w->xdrs, NULL)))", "    return 0;"]
+                    out += ((on if m.guard_on else []) + self.member(kind, d.name, m, ref, lenref)
+                            + (off if m.guard_off else []))
+                elif self.member_owns(m):
                     out += self.member(kind, d.name, m, ref, lenref)
             return out
         # union
@@ -245,6 +252,25 @@ class Walks:
             out.append("    break;")
         out.append("}")
         return out
+
+    def wiped(self, holder, m, ref, lenref):
+        """Free mode of a secret member: its bytes are overwritten with zeros
+        before its storage is released (texts and counted bytes) or after
+        what it points to is (values held in place)."""
+        if m.kind == "var" and m.type == "string":
+            return [f"if ({ref} != NULL)", f"    tq_wipe({ref}, strlen({ref}));"] + \
+                self.member("free", holder, m, ref, lenref)
+        if m.kind == "var" and m.type == "opaque":
+            return [f"if ({ref} != NULL)", f"    tq_wipe({ref}, {lenref});"] + \
+                self.member("free", holder, m, ref, lenref)
+        if m.kind in ("one", "fixed"):
+            out = self.member("free", holder, m, ref, lenref) if self.member_owns_plain(m) else []
+            return out + [f"tq_wipe({addr(ref) if m.kind == 'one' else ref}, sizeof({ref}));"]
+        raise IdlError(f"{holder}.{m.name}: a secret member is a text, counted bytes or a value in place")
+
+    def member_owns_plain(self, m):
+        """Whether m owns memory, leaving its secret mark aside."""
+        return not self.model.owns_nothing(Member(m.type, m.name, m.kind, m.size, m.bound, m.lenname))
 
     def arm(self, kind, d, arm):
         ref = f"objp->u.{arm.name}"

@@ -11,7 +11,12 @@ def emit_message_layouts(model):
            "const struct tq_message_layout tq_message_layouts[] = {"]
     for call, direction, low, high, name in model.layout_table():
         out.append(f'    LAYOUT("{call}", "{direction}", {low}, {high}, "{name}"),')
-    out += ["    {NULL, NULL, 0, 0, NULL}", "};", ""]
+    out += ["    {NULL, NULL, 0, 0, NULL}", "};", "",
+            "/* call, direction, place in the order of form (oldest first), layout */",
+            "const struct tq_message_order tq_message_orders[] = {"]
+    for call, direction, rank, name in model.order_table():
+        out.append(f'    {{"{call}", "{direction}", {rank}, "{name}"}},')
+    out += ["    {NULL, NULL, 0, NULL}", "};", ""]
     return "\n".join(out)
 
 
@@ -34,6 +39,17 @@ struct tq_message_layout {{
     const char *name;
 }};
 extern const struct tq_message_layout tq_message_layouts[];
+
+/* The layouts of a call and direction of a protocol with its own numbering
+ * (the plug-in and notification servers), whose numbers do not order them:
+ * place 1 is the oldest form. The table ends with a row of nulls. */
+struct tq_message_order {{
+    const char *call;
+    const char *direction;
+    int place;
+    const char *name;
+}};
+extern const struct tq_message_order tq_message_orders[];
 
 #ifdef __cplusplus
 }}

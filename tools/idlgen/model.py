@@ -19,12 +19,20 @@ class Model:
         self.owner = {}            # name -> stem
         self.uses = []             # calls answered with another call's messages
         self.notes = []            # release and copy rules (notes.py)
+        self.twins = []            # layouts that serve both directions of a call
         for path in files:
             decls = parse_file(path)
             self.uses += [d for d in decls if d.what == "call"]
             self.notes += [d for d in decls if d.what == "note"]
             decls = [d for d in decls if d.what not in ("call", "note")]
             stem = os.path.splitext(os.path.basename(path))[0]
+            kept = []
+            for d in decls:
+                if self.is_twin(d, {k.name: k for k in kept}):
+                    self.twins.append(d)
+                else:
+                    kept.append(d)
+            decls = kept
             self.files.append((stem, path, decls))
             for d in decls:
                 if d.name in self.types or d.name in self.consts:
@@ -62,6 +70,16 @@ class Model:
             self.check_order(decls)
         self.file_order()
 
+    def is_twin(self, d, earlier):
+        """A message layout named as the layout of the other direction of its
+        call, with the same members: one codec serves request and reply."""
+        o = earlier.get(d.name, self.types.get(d.name))
+        if not (d.message and o is not None and o.message):
+            return False
+        (fd, _), (fo, _) = d.message, o.message
+        form = lambda x: [(m.name, m.type, m.kind, m.size, m.bound, m.lenname) for m in x.members]
+        return fd.call == fo.call and fd.direction != fo.direction and form(d) == form(o)
+
     def link_messages(self):
         """Each layout of a message declared "as OTHER" is held in the memory of
         the same layout of OTHER, whose members begin with its own."""
@@ -87,8 +105,8 @@ class Model:
         protocol version, message layout)] for every call, in the order of
         the declarations; a version no row covers has no message."""
         families = {}
-        for d in self.types.values():
-            if d.message:
+        for d in list(self.types.values()) + self.twins:
+            if d.message and not d.message[0].ordered:
                 family, layout = d.message
                 families.setdefault((family.call, family.direction), (family, []))[1].append((layout, d))
         rows = []
@@ -112,6 +130,17 @@ class Model:
             if any(a[1] >= b[0] for a, b in zip(spans, spans[1:])):
                 raise IdlError(f"{key[0]} {key[1]}: two messages for one protocol version")
         return rows
+
+    def order_table(self):
+        """The layouts of the calls of protocols with their own numbering:
+        [(call, direction, place in the order of form from 1, layout)]."""
+        rows = []
+        for d in list(self.types.values()) + self.twins:
+            if d.message and d.message[0].ordered:
+                family, layout = d.message
+                for c in family.calls:
+                    rows.append((c, family.direction, family.layouts.index(layout) + 1, d.name))
+        return sorted(rows)
 
     def member_form(self, m):
         """What a member is in memory: name, kind, memory shape, size."""
@@ -139,7 +168,7 @@ class Model:
     def owns_nothing(self, m, seen=()):
         """Whether member m holds no pointer: free mode has nothing to release
         in it."""
-        if m.kind in ("optional", "var"):
+        if m.kind in ("optional", "var") or m.secret:
             return False
         if m.type in SCALARS or m.type in ("opaque", "string"):
             return True
@@ -258,6 +287,8 @@ class Model:
             raise IdlError(f"{where}: opaque needs [N] or <N>")
         if (m.memory or m.interface) and d.what != "struct":
             raise IdlError(f"{where}: only a struct member can be held in memory only")
+        if (m.guard_on or m.guard_off or m.secret) and d.what != "struct":
+            raise IdlError(f"{where}: only a struct member can stand by a guard or be secret")
         if m.guarded and not (m.type == "opaque" and m.kind == "var"):
             raise IdlError(f"{where}: only counted bytes can be guarded")
         if d.what == "union" and m is not d.tag and m.kind == "var" and m.type != "string":

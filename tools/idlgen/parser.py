@@ -176,10 +176,16 @@ class Parser:
             self.error("a message is In (a request) or Out (a reply)")
         if self.peek()[1] == "uses":
             return self.use(family)
-        family.layouts = self.layouts(held=False)
+        if self.peek()[1] == "order":
+            family.ordered = True
+        family.layouts = self.layouts(held=False, keyword="order" if family.ordered else "layouts")
         while self.peek()[1] == "also":
             self.next()
             family.calls.append(self.ident())
+        if self.peek()[1] == "without":
+            self.next()
+            self.expect("control")
+            family.without_control = True
         self.expect("{")
         while self.peek()[1] != "}":
             if self.peek()[1] in ("control", "status") and self.peek(1)[1] == ";":
@@ -216,10 +222,12 @@ class Parser:
         d.use = (family.call, family.direction, other, first)
         return d
 
-    def layouts(self, held):
-        """layouts(first [at N] [named NAME], N, ...); with held, a layout may
-        read "N as M": held in the memory of the family's layout M."""
-        self.expect("layouts")
+    def layouts(self, held, keyword="layouts"):
+        """layouts(first [at N] [named NAME], N [named NAME], ...); with held,
+        a layout may read "N as M": held in the memory of the family's layout
+        M. A message family of a protocol with its own numbering reads
+        order(...) instead: its layouts in the order of their form."""
+        self.expect(keyword)
         self.expect("(")
         out = []
         while True:
@@ -229,11 +237,11 @@ class Parser:
                 if self.peek()[1] == "at":
                     self.next()
                     layout.version = self.number()
-                if self.peek()[1] == "named":
-                    self.next()
-                    layout.name = self.ident()
             else:
                 layout = Layout(self.number(), False)
+            if self.peek()[1] == "named":
+                self.next()
+                layout.name = self.ident()
             if held and self.peek()[1] == "as":
                 self.next()
                 layout.held = self.number()
@@ -309,7 +317,17 @@ class Parser:
         return first
 
     def member(self):
-        memory = interface = False
+        memory = interface = secret = guard_on = guard_off = False
+        while self.peek()[1] in ("secret", "guard"):
+            if self.next()[1] == "secret":
+                secret = True
+            elif self.peek()[1] in ("on", "off"):
+                if self.next()[1] == "on":
+                    guard_on = True
+                else:
+                    guard_off = True
+            else:
+                self.error("expected on or off after guard")
         if self.peek()[1] == "memory":
             self.next()
             memory = True
@@ -319,6 +337,8 @@ class Parser:
         m = self.member_form()
         m.memory = memory
         m.interface = interface
+        m.secret = secret
+        m.guard_on, m.guard_off = guard_on, guard_off
         return m
 
     def member_form(self):

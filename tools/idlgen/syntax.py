@@ -36,6 +36,9 @@ class Member:
         self.memory = False        # held in memory only, not sent
         self.interface = False     # in memory only, never touched by a codec
         self.parallel = False      # message list of one element per object asked for
+        self.secret = False        # wiped by free mode before its storage is released
+        self.guard_on = False      # struct member: the binary-payload guard on before it
+        self.guard_off = False     # struct member: the guard off after it
 
 
 class Decl:
@@ -58,6 +61,7 @@ class Decl:
         self.natural = False       # union: arms follow the tag at their own alignment
         self.alias = False         # typedef: another C name of a type, no codec
         self.use = None            # call: (call, direction, family, first version)
+        self.no_control = False    # message layout: opens with no control block
 
     def used_members(self):
         """Every member whose type this declaration uses: struct members,
