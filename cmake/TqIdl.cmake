@@ -27,8 +27,13 @@ function(tq_idl_generate prefix)
   set(release ${out}/src/release.c ${out}/src/copy.c ${out}/src/walks.h
     ${out}/include/tq/gen/release_copy.h ${out}/test/release_table.cpp
     ${out}/fuzz/release_types.c ${out}/fuzz/release_types.h)
-  # Layout converters, declared in the conversion table.
-  set(convert_table ${PROJECT_SOURCE_DIR}/conversion/layouts.tbl)
+  # Layout converters, declared in the conversion tables (one per family).
+  file(GLOB convert_tables CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/conversion/*.tbl)
+  list(SORT convert_tables)
+  set(convert_args "")
+  foreach(t IN LISTS convert_tables)
+    list(APPEND convert_args --convert ${t})
+  endforeach()
   list(APPEND release ${out}/src/convert.c ${out}/include/tq/gen/convert.h)
   foreach(idl IN LISTS ARGN)
     get_filename_component(stem ${idl} NAME_WE)
@@ -47,8 +52,8 @@ function(tq_idl_generate prefix)
   add_custom_command(OUTPUT ${stamp}
     BYPRODUCTS ${outputs}
     COMMAND ${Python3_EXECUTABLE} -B ${gen} --out ${out} --stamp ${stamp}
-      --convert ${convert_table} ${ARGN}
-    DEPENDS ${gen} ${gen_modules} ${convert_table} ${ARGN}
+      ${convert_args} ${ARGN}
+    DEPENDS ${gen} ${gen_modules} ${convert_tables} ${ARGN}
     COMMENT "Generating wire types from the IDL"
     VERBATIM)
   add_custom_target(tq_idl DEPENDS ${stamp})

@@ -165,7 +165,8 @@ def main(argv):
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--out", required=True, help="output directory")
     ap.add_argument("--stamp", help="file touched once the outputs are up to date")
-    ap.add_argument("--convert", help="conversion table (tools/idlgen/emit_convert.py)")
+    ap.add_argument("--convert", action="append",
+                    help="conversion table (tools/idlgen/emit_convert.py); may be given more than once")
     ap.add_argument("idl", nargs="*", help="IDL files")
     args = ap.parse_args(argv)
     try:

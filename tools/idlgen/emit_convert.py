@@ -1,6 +1,6 @@
 """src/convert.c and include/tq/gen/convert.h: the layout converters
 V<n>ToV<m><Type>(source, destination) declared in the conversion table
-(conversion/layouts.tbl), over the structures of the IDL.
+(conversion/*.tbl, one file per family), over the structures of the IDL.
 
 The table, one declaration per converter; '#' starts a comment:
 
@@ -333,7 +333,13 @@ class Emitter:
         return "\n".join(out)
 
 
-def emit_convert(model, table):
-    """(source text, header text) of the converters of the table at path."""
-    e = Emitter(model, parse_table(table))
+def emit_convert(model, tables):
+    """(source text, header text) of the converters of the tables (a path or
+    a list of paths, read in the order given)."""
+    if isinstance(tables, str):
+        tables = [tables]
+    convs = []
+    for t in tables:
+        convs += parse_table(t)
+    e = Emitter(model, convs)
     return e.source(), e.header()
