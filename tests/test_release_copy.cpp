@@ -241,6 +241,64 @@ TEST(ReleaseCopy, ResetAfterAZeroFlag) {
         FreeTQQualifierList(&quals, 0);
         EXPECT_EQ(quals.items, nullptr);
     }
+    {   // members: a task without its id, names and time, and its current
+        // checkpoint without its ids, name and time; other numbers kept
+        TQTask task{};
+        task.taskId = 5;
+        std::strcpy(task.name, "task");
+        std::strcpy(task.accessName1, "owner");
+        std::strcpy(task.accessName2, "group");
+        task.number1 = 9;
+        task.timestamp = 1234;
+        task.description = static_cast<char *>(std::malloc(4));
+        task.descriptionLength = 4;
+        task.checkpoint.id1 = 1;
+        task.checkpoint.id2 = 2;
+        std::strcpy(task.checkpoint.name, "checkpoint");
+        task.checkpoint.timestamp = 77;
+        task.checkpoint.objects.count = 1;
+        task.checkpoint.objects.items =
+            static_cast<TQTaskCheckpointObj *>(std::calloc(1, sizeof(TQTaskCheckpointObj)));
+        task.checkpoint.objects.items[0].text = dup("object");
+        FreeTQTask(&task, 0);
+        EXPECT_EQ(task.taskId, 0u);
+        EXPECT_EQ(task.name[0], '\0');
+        EXPECT_EQ(task.accessName1[0], '\0');
+        EXPECT_EQ(task.accessName2[0], '\0');
+        EXPECT_EQ(task.timestamp, 0);
+        EXPECT_EQ(task.number1, 9);
+        EXPECT_EQ(task.description, nullptr);
+        EXPECT_EQ(task.checkpoint.id1, 0u);
+        EXPECT_EQ(task.checkpoint.id2, 0u);
+        EXPECT_EQ(task.checkpoint.name[0], '\0');
+        EXPECT_EQ(task.checkpoint.timestamp, 0);
+        EXPECT_EQ(task.checkpoint.objects.items, nullptr);
+        FreeTQTask(&task, 0);
+        TQTaskCheckpointObj object{7, 8, "object", 3, dup("text")};
+        FreeTQTaskCheckpointObj(&object, 0);
+        EXPECT_EQ(object.id1, 0u);
+        EXPECT_EQ(object.id2, 0u);
+        EXPECT_EQ(object.name[0], '\0');
+        EXPECT_EQ(object.number1, 0);
+        EXPECT_EQ(object.text, nullptr);
+    }
+    {   // tag and zero: a join schema and a data mapping
+        TQCompoundSchema join{};
+        join.schemaType = 2;
+        join.u.join.joinQualifier.operation = 3;
+        join.u.join.joinQualifier.u.notQual =
+            static_cast<TQQualifierStruct *>(std::calloc(1, sizeof(TQQualifierStruct)));
+        FreeTQCompoundSchema(&join, 0);
+        EXPECT_EQ(join.schemaType, 0u);
+        TQDataMappingInfoStruct mapping{};
+        mapping.mappingKind = 2;
+        std::strcpy(mapping.sourceSchema, "a");
+        mapping.fieldIds.count = 1;
+        mapping.fieldIds.items = static_cast<TqInternalId *>(std::calloc(1, sizeof(TqInternalId)));
+        mapping.number2 = 4;
+        FreeTQDataMappingInfoStruct(&mapping, 0);
+        EXPECT_TRUE(all_zero(&mapping, sizeof mapping));
+    }
     {   // a menu list: count 0, null array, the block with a non-zero flag
         auto *menus = static_cast<TQCharMenuStructList *>(std::calloc(1, sizeof(TQCharMenuStructList)));
         menus->count = 1;
