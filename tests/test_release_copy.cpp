@@ -15,6 +15,7 @@
 #include "release_table.h"
 #include "status_alloc_probe.h"
 #include "tq/entry.h"
+#include "tq/field.h"
 #include "tq/release.h"
 #include "tq/status.h"
 
@@ -695,3 +696,125 @@ TEST(ReleaseCopy, PointerLists) {
 }
 
 }  // namespace
+
+namespace {
+
+// A field definition that owns one block of every kind it can own.
+void fill_field_info(TQFieldInfoStruct *f) {
+    *f = TQFieldInfoStruct{};
+    std::strcpy(f->fieldName, "Short Description");
+    f->dataType = TQ_DATA_TYPE_CHAR;
+    f->option2 = 4;
+    f->defaultValue.dataType = TQ_DATA_TYPE_CHAR;
+    f->defaultValue.u.charVal = dup("none");
+    f->permissions.count = 2;
+    f->permissions.items = static_cast<TQPermissionStruct *>(std::calloc(2, sizeof(TQPermissionStruct)));
+    f->permissions.items[1] = {3, 2};
+    f->limits.dataType = TQ_DATA_TYPE_CHAR;
+    f->limits.u.charLimits.number1 = 128;
+    f->limits.u.charLimits.text = dup("[a-z]*");
+    f->displayList.commonProps.count = 1;
+    f->displayList.commonProps.items = static_cast<TQPropStruct *>(std::calloc(1, sizeof(TQPropStruct)));
+    f->displayList.commonProps.items[0].prop = 20;
+    f->displayList.commonProps.items[0].value.dataType = TQ_DATA_TYPE_CHAR;
+    f->displayList.commonProps.items[0].value.u.charVal = dup("label");
+    f->displayList.count = 1;
+    f->displayList.items = static_cast<TQDisplayInstanceStruct *>(std::calloc(1, sizeof(TQDisplayInstanceStruct)));
+    f->displayList.items[0].viewId = 536870912;
+    f->helpText = dup("help");
+    std::strcpy(f->owner, "Demo");
+    f->changeText = dup("changed");
+    f->properties.count = 1;
+    f->properties.items = static_cast<TQPropStruct *>(std::calloc(1, sizeof(TQPropStruct)));
+    f->properties.items[0].prop = 5;
+    f->properties.items[0].value.dataType = TQ_DATA_TYPE_INTEGER;
+    f->properties.items[0].value.u.intVal = 9;
+}
+
+}  // namespace
+
+// The field definition has no codec: its hand-written copy and release
+// agree on the owned members, undo a failed copy and can be repeated.
+TEST(ReleaseCopy, FieldInformation) {
+    TQFieldInfoStruct source;
+    fill_field_info(&source);
+    TQFieldInfoStruct copy;
+    std::memset(&copy, 0xA5, sizeof copy);
+    ASSERT_EQ(CopyTQFieldInfoStruct(&copy, &source), 0u);
+    EXPECT_STREQ(copy.fieldName, "Short Description");
+    EXPECT_EQ(copy.option2, 4u);
+    EXPECT_STREQ(copy.owner, "Demo");
+    EXPECT_NE(copy.defaultValue.u.charVal, source.defaultValue.u.charVal);
+    EXPECT_STREQ(copy.defaultValue.u.charVal, "none");
+    ASSERT_EQ(copy.permissions.count, 2u);
+    EXPECT_NE(copy.permissions.items, source.permissions.items);
+    EXPECT_EQ(copy.permissions.items[1].groupId, 3u);
+    EXPECT_NE(copy.limits.u.charLimits.text, source.limits.u.charLimits.text);
+    EXPECT_STREQ(copy.limits.u.charLimits.text, "[a-z]*");
+    EXPECT_EQ(copy.limits.u.charLimits.number1, 128u);
+    ASSERT_EQ(copy.displayList.commonProps.count, 1u);
+    EXPECT_STREQ(copy.displayList.commonProps.items[0].value.u.charVal, "label");
+    ASSERT_EQ(copy.displayList.count, 1u);
+    EXPECT_EQ(copy.displayList.items[0].viewId, 536870912u);
+    EXPECT_STREQ(copy.helpText, "help");
+    EXPECT_STREQ(copy.changeText, "changed");
+    EXPECT_NE(copy.helpText, source.helpText);
+    ASSERT_EQ(copy.properties.count, 1u);
+    EXPECT_EQ(copy.properties.items[0].value.u.intVal, 9);
+    FreeTQFieldInfoStruct(&copy, 0);
+    EXPECT_EQ(copy.helpText, nullptr);
+    EXPECT_EQ(copy.changeText, nullptr);
+    EXPECT_EQ(copy.permissions.items, nullptr);
+    EXPECT_EQ(copy.properties.items, nullptr);
+    EXPECT_STREQ(copy.fieldName, "Short Description");
+    FreeTQFieldInfoStruct(&copy, 0);     // nothing twice
+
+    // A list of two, failing at every allocation in turn.
+    TQFieldInfoList list{2, static_cast<TQFieldInfoStruct *>(std::calloc(2, sizeof(TQFieldInfoStruct)))};
+    list.items[0] = source;
+    fill_field_info(&list.items[1]);
+    for (long k = 0;; ++k) {
+        ASSERT_LT(k, 1000);
+        TQFieldInfoList out;
+        std::memset(&out, 0xA5, sizeof out);
+        unsigned result;
+        bool fired;
+        {
+            alloc_probe::FailAfter fail(k);
+            result = CopyTQFieldInfoList(&out, &list);
+            fired = fail.fired();
+        }
+        if (!fired) {
+            ASSERT_EQ(result, 0u);
+            ASSERT_EQ(out.count, 2u);
+            EXPECT_STREQ(out.items[1].changeText, "changed");
+            FreeTQFieldInfoList(&out, 0);
+            EXPECT_EQ(out.count, 0u);
+            EXPECT_EQ(out.items, nullptr);
+            break;
+        }
+        EXPECT_EQ(result, kNoMemory) << "allocation " << k;
+        EXPECT_EQ(out.count, 0u);
+        EXPECT_EQ(out.items, nullptr);
+        TQFieldInfoStruct one;
+        {
+            alloc_probe::FailAfter fail(k);
+            result = CopyTQFieldInfoStruct(&one, &source);
+            fired = fail.fired();
+        }
+        if (fired) {
+            EXPECT_EQ(result, kNoMemory);
+            EXPECT_TRUE(all_zero(&one, sizeof one)) << "allocation " << k;
+        } else {
+            FreeTQFieldInfoStruct(&one, 0);
+        }
+    }
+    EXPECT_EQ(CopyTQFieldInfoStruct(nullptr, &source), 0u);
+    TQFieldInfoStruct empty;
+    std::memset(&empty, 0xA5, sizeof empty);
+    EXPECT_EQ(CopyTQFieldInfoStruct(&empty, nullptr), 0u);
+    EXPECT_TRUE(all_zero(&empty, sizeof empty));
+    auto *block = static_cast<TQFieldInfoList *>(std::malloc(sizeof(TQFieldInfoList)));
+    *block = list;
+    FreeTQFieldInfoList(block, 1);
+}
