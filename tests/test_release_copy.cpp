@@ -668,6 +668,22 @@ TEST(ReleaseCopy, PointerLists) {
         EXPECT_EQ(limits.items, nullptr);
         EXPECT_EQ(displays.items, nullptr);
     }
+    {   // field mappings are the list's blocks; permission lists the caller's
+        auto *mappings = static_cast<TQFieldMappingPtrList *>(std::calloc(1, sizeof(TQFieldMappingPtrList)));
+        mappings->count = 2;
+        mappings->items = static_cast<TQFieldMappingStruct **>(std::calloc(2, sizeof(void *)));
+        mappings->items[1] = static_cast<TQFieldMappingStruct *>(std::calloc(1, sizeof(TQFieldMappingStruct)));
+        FreeTQFieldMappingPtrList(mappings, 1);
+        TQPermissionList permissions{2, static_cast<TQPermissionStruct *>(std::calloc(2, sizeof(TQPermissionStruct)))};
+        TQPermissionListPtrList lists{2, static_cast<TQPermissionList **>(std::calloc(2, sizeof(void *)))};
+        lists.items[0] = &permissions;
+        FreeTQPermissionListPtrList(&lists, 0);
+        EXPECT_EQ(lists.count, 0u);
+        EXPECT_EQ(lists.items, nullptr);
+        EXPECT_EQ(permissions.count, 0u);
+        EXPECT_EQ(permissions.items, nullptr);
+        FreeTQPermissionListPtrList(nullptr, 1);
+    }
     {   // an array with count 0 is the list's too
         TQUnsignedIntPtrList ids{0, static_cast<unsigned **>(std::calloc(1, sizeof(unsigned *)))};
         FreeTQUnsignedIntPtrList(&ids, 0);
