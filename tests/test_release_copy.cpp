@@ -283,6 +283,34 @@ TEST(ReleaseCopy, ResetAfterAZeroFlag) {
         EXPECT_EQ(object.number1, 0);
         EXPECT_EQ(object.text, nullptr);
     }
+    {   // members: a reference into the server without its texts, types and name
+        TQReferenceStruct ref{};
+        ref.label = dup("label");
+        ref.description = dup("description");
+        ref.type = 3;
+        ref.reference.dataType = 1;
+        ref.reference.u.extRef.permittedGroups.count = 1;
+        ref.reference.u.extRef.permittedGroups.items =
+            static_cast<TqInternalId *>(std::calloc(1, sizeof(TqInternalId)));
+        ref.reference.u.extRef.value.dataType = TQ_DATA_TYPE_CHAR;
+        ref.reference.u.extRef.value.u.charVal = dup("value");
+        TQReferenceList refs{1, nullptr};
+        ASSERT_EQ(CopyTQReferenceList(&refs, nullptr), 0u);   // a null source empties
+        EXPECT_EQ(refs.count, 0u);
+        refs = {1, static_cast<TQReferenceStruct *>(std::calloc(1, sizeof ref))};
+        ASSERT_EQ(CopyTQReferenceStruct(&refs.items[0], &ref), 0u);
+        FreeTQReferenceStruct(&ref, 0);
+        EXPECT_EQ(ref.label, nullptr);
+        EXPECT_EQ(ref.description, nullptr);
+        EXPECT_EQ(ref.type, 0u);
+        EXPECT_EQ(ref.reference.dataType, 0u);
+        EXPECT_EQ(ref.reference.u.name[0], '\0');
+        FreeTQReferenceStruct(&ref, 0);
+        EXPECT_STREQ(refs.items[0].reference.u.extRef.value.u.charVal, "value");
+        FreeTQReferenceList(&refs, 0);
+        EXPECT_EQ(refs.count, 0u);
+        EXPECT_EQ(refs.items, nullptr);
+    }
     {   // tag and zero: a join schema and a data mapping
         TQCompoundSchema join{};
         join.schemaType = 2;
