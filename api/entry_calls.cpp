@@ -68,7 +68,8 @@ TQ_API unsigned int TQISetEntry(TQIControlStruct *control, const char *schema,
     call.req.schema = name_ref(schema);
     if (!call.copy<CopyTQEntryIdList, FreeTQEntryIdList>(&call.req.entryId, entryIds))
         return call.result();
-    call.copy_unchecked<CopyTQFieldValueList, FreeTQFieldValueList>(&call.req.values, values);
+    if (!call.copy<CopyTQFieldValueList, FreeTQFieldValueList>(&call.req.values, values))
+        return call.result();
     call.req.entryTime = static_cast<TqTimestamp>(entryTime);
     call.req.setOption = option;
     if (!call.run()) return call.result();
@@ -82,7 +83,8 @@ TQ_API unsigned int TQICreateEntry(TQIControlStruct *control, const char *schema
     Call<CallId::CreateEntry> call(control, status);
     if (!call.start()) return call.result();
     call.req.schema = name_ref(schema);
-    call.copy_unchecked<CopyTQFieldValueList, FreeTQFieldValueList>(&call.req.values, values);
+    if (!call.copy<CopyTQFieldValueList, FreeTQFieldValueList>(&call.req.values, values))
+        return call.result();
     if (!call.run()) return call.result();
     if (entryId != nullptr) put_entry_id(entryId, call.rep.entryId);
     return call.finish();
@@ -95,7 +97,8 @@ TQ_API unsigned int TQIMergeEntry(TQIControlStruct *control, const char *schema,
     Call<CallId::MergeEntry> call(control, status);
     if (!call.start()) return call.result();
     call.req.schema = name_ref(schema);
-    call.copy_unchecked<CopyTQFieldValueList, FreeTQFieldValueList>(&call.req.values, values);
+    if (!call.copy<CopyTQFieldValueList, FreeTQFieldValueList>(&call.req.values, values))
+        return call.result();
     call.req.mergeOption = mergeType;
     if (!call.run()) return call.result();
     if (entryId != nullptr) put_entry_id(entryId, call.rep.entryId);
@@ -207,7 +210,8 @@ TQ_API unsigned int TQIGetMultipleEntries(TQIControlStruct *control, const char 
     call.req.schema = name_ref(schema);
     // The list of entry-id lists is the caller's, shared for the call.
     if (entryIdLists != nullptr) call.req.entryIds = *entryIdLists;
-    call.copy_unchecked<CopyTQInternalIdList, FreeTQInternalIdList>(&call.req.fieldIds, fieldIds);
+    if (!call.copy<CopyTQInternalIdList, FreeTQInternalIdList>(&call.req.fieldIds, fieldIds))
+        return call.result();
     call.req.valuesWanted = valueLists != nullptr;
     if (!call.run()) return call.result();
     move_list(exists, &call.rep.exists);
@@ -228,8 +232,8 @@ TQ_API unsigned int TQIServiceEntry(TQIControlStruct *control, const char *schem
     if (!call.copy<CopyTQEntryIdList, FreeTQEntryIdList>(&call.req.entryId, entryIds) ||
         !call.copy<CopyTQInternalIdList, FreeTQInternalIdList>(&call.req.wantedFields, fieldIds))
         return call.result();
-    call.copy_unchecked<CopyTQFieldValueList, FreeTQFieldValueList>(&call.req.inputValues,
-                                                                     inputValues);
+    if (!call.copy<CopyTQFieldValueList, FreeTQFieldValueList>(&call.req.inputValues, inputValues))
+        return call.result();
     if (!call.run()) return call.result();
     if (outputValues != nullptr) move_list(outputValues, &call.rep.outputValues);
     return call.finish();

@@ -126,14 +126,6 @@ public:
         if (copied != 0) return stop(copied);
         return true;
     }
-    // As copy, the copy's result being ignored (the request then holds
-    // what the copy left, and the host sees it).
-    template <auto Copier, auto Releaser, class T>
-    void copy_unchecked(T *target, const T *source) noexcept {
-        if (source == nullptr) return;
-        (void)Copier(target, source);
-        keep_copy(target, &release_thunk<T, Releaser>);
-    }
 
     bool run() noexcept { return Frame::run(&req, &rep, &rep.status); }
 

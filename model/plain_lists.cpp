@@ -59,6 +59,16 @@ TQ_API void FreeTQAccessNamePtrList(TQAccessNamePtrList *list, TqBoolean freeStr
     release_list<TQAccessNamePtrList, char *, free_pointee<char>>(list, freeStruct);
 }
 
+TQ_API void FreeTQFieldMappingPtrList(TQFieldMappingPtrList *list, TqBoolean freeStruct) noexcept {
+    release_list<TQFieldMappingPtrList, TQFieldMappingStruct *, free_pointee<TQFieldMappingStruct>>(list,
+                                                                                                freeStruct);
+}
+
+TQ_API void FreeTQPermissionListPtrList(TQPermissionListPtrList *list, TqBoolean freeStruct) noexcept {
+    release_list<TQPermissionListPtrList, TQPermissionList *,
+                 empty_pointee<TQPermissionList, FreeTQPermissionList>>(list, freeStruct);
+}
+
 TQ_API void FreeTQValuePtrList(TQValuePtrList *list, TqBoolean freeStruct) noexcept {
     release_list<TQValuePtrList, TQValueStruct *, empty_pointee<TQValueStruct, FreeTQValueStruct>>(list,
                                                                                                freeStruct);

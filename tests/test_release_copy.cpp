@@ -15,6 +15,7 @@
 #include "release_table.h"
 #include "status_alloc_probe.h"
 #include "tq/entry.h"
+#include "tq/field.h"
 #include "tq/release.h"
 #include "tq/status.h"
 
@@ -240,6 +241,92 @@ TEST(ReleaseCopy, ResetAfterAZeroFlag) {
         TQQualifierList quals{0, static_cast<TQQualifierStruct *>(std::calloc(1, sizeof(TQQualifierStruct)))};
         FreeTQQualifierList(&quals, 0);
         EXPECT_EQ(quals.items, nullptr);
+    }
+    {   // members: a task without its id, names and time, and its current
+        // checkpoint without its ids, name and time; other numbers kept
+        TQTask task{};
+        task.taskId = 5;
+        std::strcpy(task.name, "task");
+        std::strcpy(task.accessName1, "owner");
+        std::strcpy(task.accessName2, "group");
+        task.number1 = 9;
+        task.timestamp = 1234;
+        task.description = static_cast<char *>(std::malloc(4));
+        task.descriptionLength = 4;
+        task.checkpoint.id1 = 1;
+        task.checkpoint.id2 = 2;
+        std::strcpy(task.checkpoint.name, "checkpoint");
+        task.checkpoint.timestamp = 77;
+        task.checkpoint.objects.count = 1;
+        task.checkpoint.objects.items =
+            static_cast<TQTaskCheckpointObj *>(std::calloc(1, sizeof(TQTaskCheckpointObj)));
+        task.checkpoint.objects.items[0].text = dup("object");
+        FreeTQTask(&task, 0);
+        EXPECT_EQ(task.taskId, 0u);
+        EXPECT_EQ(task.name[0], '\0');
+        EXPECT_EQ(task.accessName1[0], '\0');
+        EXPECT_EQ(task.accessName2[0], '\0');
+        EXPECT_EQ(task.timestamp, 0);
+        EXPECT_EQ(task.number1, 9);
+        EXPECT_EQ(task.description, nullptr);
+        EXPECT_EQ(task.checkpoint.id1, 0u);
+        EXPECT_EQ(task.checkpoint.id2, 0u);
+        EXPECT_EQ(task.checkpoint.name[0], '\0');
+        EXPECT_EQ(task.checkpoint.timestamp, 0);
+        EXPECT_EQ(task.checkpoint.objects.items, nullptr);
+        FreeTQTask(&task, 0);
+        TQTaskCheckpointObj object{7, 8, "object", 3, dup("text")};
+        FreeTQTaskCheckpointObj(&object, 0);
+        EXPECT_EQ(object.id1, 0u);
+        EXPECT_EQ(object.id2, 0u);
+        EXPECT_EQ(object.name[0], '\0');
+        EXPECT_EQ(object.number1, 0);
+        EXPECT_EQ(object.text, nullptr);
+    }
+    {   // members: a reference into the server without its texts, types and name
+        TQReferenceStruct ref{};
+        ref.label = dup("label");
+        ref.description = dup("description");
+        ref.type = 3;
+        ref.reference.dataType = 1;
+        ref.reference.u.extRef.permittedGroups.count = 1;
+        ref.reference.u.extRef.permittedGroups.items =
+            static_cast<TqInternalId *>(std::calloc(1, sizeof(TqInternalId)));
+        ref.reference.u.extRef.value.dataType = TQ_DATA_TYPE_CHAR;
+        ref.reference.u.extRef.value.u.charVal = dup("value");
+        TQReferenceList refs{1, nullptr};
+        ASSERT_EQ(CopyTQReferenceList(&refs, nullptr), 0u);   // a null source empties
+        EXPECT_EQ(refs.count, 0u);
+        refs = {1, static_cast<TQReferenceStruct *>(std::calloc(1, sizeof ref))};
+        ASSERT_EQ(CopyTQReferenceStruct(&refs.items[0], &ref), 0u);
+        FreeTQReferenceStruct(&ref, 0);
+        EXPECT_EQ(ref.label, nullptr);
+        EXPECT_EQ(ref.description, nullptr);
+        EXPECT_EQ(ref.type, 0u);
+        EXPECT_EQ(ref.reference.dataType, 0u);
+        EXPECT_EQ(ref.reference.u.name[0], '\0');
+        FreeTQReferenceStruct(&ref, 0);
+        EXPECT_STREQ(refs.items[0].reference.u.extRef.value.u.charVal, "value");
+        FreeTQReferenceList(&refs, 0);
+        EXPECT_EQ(refs.count, 0u);
+        EXPECT_EQ(refs.items, nullptr);
+    }
+    {   // tag and zero: a join schema and a data mapping
+        TQCompoundSchema join{};
+        join.schemaType = 2;
+        join.u.join.joinQualifier.operation = 3;
+        join.u.join.joinQualifier.u.notQual =
+            static_cast<TQQualifierStruct *>(std::calloc(1, sizeof(TQQualifierStruct)));
+        FreeTQCompoundSchema(&join, 0);
+        EXPECT_EQ(join.schemaType, 0u);
+        TQDataMappingInfoStruct mapping{};
+        mapping.mappingKind = 2;
+        std::strcpy(mapping.sourceSchema, "a");
+        mapping.fieldIds.count = 1;
+        mapping.fieldIds.items = static_cast<TqInternalId *>(std::calloc(1, sizeof(TqInternalId)));
+        mapping.number2 = 4;
+        FreeTQDataMappingInfoStruct(&mapping, 0);
+        EXPECT_TRUE(all_zero(&mapping, sizeof mapping));
     }
     {   // a menu list: count 0, null array, the block with a non-zero flag
         auto *menus = static_cast<TQCharMenuStructList *>(std::calloc(1, sizeof(TQCharMenuStructList)));
@@ -609,6 +696,22 @@ TEST(ReleaseCopy, PointerLists) {
         EXPECT_EQ(limits.items, nullptr);
         EXPECT_EQ(displays.items, nullptr);
     }
+    {   // field mappings are the list's blocks; permission lists the caller's
+        auto *mappings = static_cast<TQFieldMappingPtrList *>(std::calloc(1, sizeof(TQFieldMappingPtrList)));
+        mappings->count = 2;
+        mappings->items = static_cast<TQFieldMappingStruct **>(std::calloc(2, sizeof(void *)));
+        mappings->items[1] = static_cast<TQFieldMappingStruct *>(std::calloc(1, sizeof(TQFieldMappingStruct)));
+        FreeTQFieldMappingPtrList(mappings, 1);
+        TQPermissionList permissions{2, static_cast<TQPermissionStruct *>(std::calloc(2, sizeof(TQPermissionStruct)))};
+        TQPermissionListPtrList lists{2, static_cast<TQPermissionList **>(std::calloc(2, sizeof(void *)))};
+        lists.items[0] = &permissions;
+        FreeTQPermissionListPtrList(&lists, 0);
+        EXPECT_EQ(lists.count, 0u);
+        EXPECT_EQ(lists.items, nullptr);
+        EXPECT_EQ(permissions.count, 0u);
+        EXPECT_EQ(permissions.items, nullptr);
+        FreeTQPermissionListPtrList(nullptr, 1);
+    }
     {   // an array with count 0 is the list's too
         TQUnsignedIntPtrList ids{0, static_cast<unsigned **>(std::calloc(1, sizeof(unsigned *)))};
         FreeTQUnsignedIntPtrList(&ids, 0);
@@ -637,3 +740,125 @@ TEST(ReleaseCopy, PointerLists) {
 }
 
 }  // namespace
+
+namespace {
+
+// A field definition that owns one block of every kind it can own.
+void fill_field_info(TQFieldInfoStruct *f) {
+    *f = TQFieldInfoStruct{};
+    std::strcpy(f->fieldName, "Short Description");
+    f->dataType = TQ_DATA_TYPE_CHAR;
+    f->option2 = 4;
+    f->defaultValue.dataType = TQ_DATA_TYPE_CHAR;
+    f->defaultValue.u.charVal = dup("none");
+    f->permissions.count = 2;
+    f->permissions.items = static_cast<TQPermissionStruct *>(std::calloc(2, sizeof(TQPermissionStruct)));
+    f->permissions.items[1] = {3, 2};
+    f->limits.dataType = TQ_DATA_TYPE_CHAR;
+    f->limits.u.charLimits.number1 = 128;
+    f->limits.u.charLimits.text = dup("[a-z]*");
+    f->displayList.commonProps.count = 1;
+    f->displayList.commonProps.items = static_cast<TQPropStruct *>(std::calloc(1, sizeof(TQPropStruct)));
+    f->displayList.commonProps.items[0].prop = 20;
+    f->displayList.commonProps.items[0].value.dataType = TQ_DATA_TYPE_CHAR;
+    f->displayList.commonProps.items[0].value.u.charVal = dup("label");
+    f->displayList.count = 1;
+    f->displayList.items = static_cast<TQDisplayInstanceStruct *>(std::calloc(1, sizeof(TQDisplayInstanceStruct)));
+    f->displayList.items[0].viewId = 536870912;
+    f->helpText = dup("help");
+    std::strcpy(f->owner, "Demo");
+    f->changeText = dup("changed");
+    f->properties.count = 1;
+    f->properties.items = static_cast<TQPropStruct *>(std::calloc(1, sizeof(TQPropStruct)));
+    f->properties.items[0].prop = 5;
+    f->properties.items[0].value.dataType = TQ_DATA_TYPE_INTEGER;
+    f->properties.items[0].value.u.intVal = 9;
+}
+
+}  // namespace
+
+// The field definition has no codec: its hand-written copy and release
+// agree on the owned members, undo a failed copy and can be repeated.
+TEST(ReleaseCopy, FieldInformation) {
+    TQFieldInfoStruct source;
+    fill_field_info(&source);
+    TQFieldInfoStruct copy;
+    std::memset(&copy, 0xA5, sizeof copy);
+    ASSERT_EQ(CopyTQFieldInfoStruct(&copy, &source), 0u);
+    EXPECT_STREQ(copy.fieldName, "Short Description");
+    EXPECT_EQ(copy.option2, 4u);
+    EXPECT_STREQ(copy.owner, "Demo");
+    EXPECT_NE(copy.defaultValue.u.charVal, source.defaultValue.u.charVal);
+    EXPECT_STREQ(copy.defaultValue.u.charVal, "none");
+    ASSERT_EQ(copy.permissions.count, 2u);
+    EXPECT_NE(copy.permissions.items, source.permissions.items);
+    EXPECT_EQ(copy.permissions.items[1].groupId, 3u);
+    EXPECT_NE(copy.limits.u.charLimits.text, source.limits.u.charLimits.text);
+    EXPECT_STREQ(copy.limits.u.charLimits.text, "[a-z]*");
+    EXPECT_EQ(copy.limits.u.charLimits.number1, 128u);
+    ASSERT_EQ(copy.displayList.commonProps.count, 1u);
+    EXPECT_STREQ(copy.displayList.commonProps.items[0].value.u.charVal, "label");
+    ASSERT_EQ(copy.displayList.count, 1u);
+    EXPECT_EQ(copy.displayList.items[0].viewId, 536870912u);
+    EXPECT_STREQ(copy.helpText, "help");
+    EXPECT_STREQ(copy.changeText, "changed");
+    EXPECT_NE(copy.helpText, source.helpText);
+    ASSERT_EQ(copy.properties.count, 1u);
+    EXPECT_EQ(copy.properties.items[0].value.u.intVal, 9);
+    FreeTQFieldInfoStruct(&copy, 0);
+    EXPECT_EQ(copy.helpText, nullptr);
+    EXPECT_EQ(copy.changeText, nullptr);
+    EXPECT_EQ(copy.permissions.items, nullptr);
+    EXPECT_EQ(copy.properties.items, nullptr);
+    EXPECT_STREQ(copy.fieldName, "Short Description");
+    FreeTQFieldInfoStruct(&copy, 0);     // nothing twice
+
+    // A list of two, failing at every allocation in turn.
+    TQFieldInfoList list{2, static_cast<TQFieldInfoStruct *>(std::calloc(2, sizeof(TQFieldInfoStruct)))};
+    list.items[0] = source;
+    fill_field_info(&list.items[1]);
+    for (long k = 0;; ++k) {
+        ASSERT_LT(k, 1000);
+        TQFieldInfoList out;
+        std::memset(&out, 0xA5, sizeof out);
+        unsigned result;
+        bool fired;
+        {
+            alloc_probe::FailAfter fail(k);
+            result = CopyTQFieldInfoList(&out, &list);
+            fired = fail.fired();
+        }
+        if (!fired) {
+            ASSERT_EQ(result, 0u);
+            ASSERT_EQ(out.count, 2u);
+            EXPECT_STREQ(out.items[1].changeText, "changed");
+            FreeTQFieldInfoList(&out, 0);
+            EXPECT_EQ(out.count, 0u);
+            EXPECT_EQ(out.items, nullptr);
+            break;
+        }
+        EXPECT_EQ(result, kNoMemory) << "allocation " << k;
+        EXPECT_EQ(out.count, 0u);
+        EXPECT_EQ(out.items, nullptr);
+        TQFieldInfoStruct one;
+        {
+            alloc_probe::FailAfter fail(k);
+            result = CopyTQFieldInfoStruct(&one, &source);
+            fired = fail.fired();
+        }
+        if (fired) {
+            EXPECT_EQ(result, kNoMemory);
+            EXPECT_TRUE(all_zero(&one, sizeof one)) << "allocation " << k;
+        } else {
+            FreeTQFieldInfoStruct(&one, 0);
+        }
+    }
+    EXPECT_EQ(CopyTQFieldInfoStruct(nullptr, &source), 0u);
+    TQFieldInfoStruct empty;
+    std::memset(&empty, 0xA5, sizeof empty);
+    EXPECT_EQ(CopyTQFieldInfoStruct(&empty, nullptr), 0u);
+    EXPECT_TRUE(all_zero(&empty, sizeof empty));
+    auto *block = static_cast<TQFieldInfoList *>(std::malloc(sizeof(TQFieldInfoList)));
+    *block = list;
+    FreeTQFieldInfoList(block, 1);
+}

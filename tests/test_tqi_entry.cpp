@@ -707,7 +707,32 @@ TEST(TqiEntryMemory, AllocationFailureAtEachStep) {
     f.install_resolved();
     f.host.handlers[TQI_WORD_GET_ENTRY] = [](void *, void *) { return 1; };
     f.host.handlers[TQI_WORD_GET_LIST_ENTRY] = [](void *, void *) { return 1; };
+    // The hosts of the calls below note how many field values (or field
+    // ids) their request holds: a host that is called sees the whole list.
+    constexpr unsigned kNotCalled = ~0u;
+    unsigned seen = kNotCalled;
+    f.host.handlers[TQI_WORD_SET_ENTRY] = [&](void *q, void *) {
+        seen = static_cast<TqSetEntry12In *>(q)->values.count;
+        return 1;
+    };
+    f.host.handlers[TQI_WORD_CREATE_ENTRY] = [&](void *q, void *) {
+        seen = static_cast<TqCreateEntry12In *>(q)->values.count;
+        return 1;
+    };
+    f.host.handlers[TQI_WORD_MERGE_ENTRY] = [&](void *q, void *) {
+        seen = static_cast<TqMergeEntry12In *>(q)->values.count;
+        return 1;
+    };
+    f.host.handlers[TQI_WORD_SERVICE_ENTRY] = [&](void *q, void *) {
+        seen = static_cast<TqServiceEntry12In *>(q)->inputValues.count;
+        return 1;
+    };
+    f.host.handlers[TQI_WORD_GET_MULTIPLE_ENTRIES] = [&](void *q, void *) {
+        seen = static_cast<TqGetMultipleEntries12In *>(q)->fieldIds.count;
+        return 1;
+    };
     Args a;
+    char entryId[16];
     const std::vector<std::pair<const char *, std::function<unsigned(TQStatusList *)>>> calls = {
         {"GetEntry", [&](TQStatusList *s) {
              return TQIGetEntry(&a.control, "Form", &a.ids, &a.fields, nullptr, s);
@@ -716,6 +741,33 @@ TEST(TqiEntryMemory, AllocationFailureAtEachStep) {
              TQEntryListList out{};
              return TQIGetListEntry(&a.control, "Form", &a.qualifier, &a.listFields, &a.sort, 0, 0,
                                     0, &out, nullptr, s);
+         }},
+        // The field values and field ids of these calls are copied as the
+        // others are: a failed copy never reaches the host as an empty list.
+        {"SetEntry", [&](TQStatusList *s) {
+             return TQISetEntry(&a.control, "Form", &a.ids, &a.values, 0, 0, s);
+         }},
+        {"CreateEntry", [&](TQStatusList *s) {
+             const unsigned r = TQICreateEntry(&a.control, "Form", &a.values, entryId, s);
+             if (r == 300) {
+                 EXPECT_EQ(entryId[0], '\0');
+             }
+             return r;
+         }},
+        {"MergeEntry", [&](TQStatusList *s) {
+             const unsigned r = TQIMergeEntry(&a.control, "Form", &a.values, 0, entryId, s);
+             if (r == 300) {
+                 EXPECT_EQ(entryId[0], '\0');
+             }
+             return r;
+         }},
+        {"ServiceEntry", [&](TQStatusList *s) {
+             return TQIServiceEntry(&a.control, "Form", &a.ids, &a.values, &a.fields, nullptr, s);
+         }},
+        {"GetMultipleEntries", [&](TQStatusList *s) {
+             TQBooleanList exists{};
+             return TQIGetMultipleEntries(&a.control, "Form", &a.idLists, &a.fields, &exists,
+                                          nullptr, s);
          }},
     };
     for (const auto &[name, call] : calls) {
@@ -731,6 +783,10 @@ TEST(TqiEntryMemory, AllocationFailureAtEachStep) {
             const auto events = f.host.take();
             bool hostCalled = false;
             for (const auto &e : events) hostCalled |= e.kind == fake::Ev::kProc;
+            if (seen != kNotCalled) {
+                EXPECT_EQ(seen, std::string(name) == "GetMultipleEntries" ? 3u : 2u);
+            }
+            seen = kNotCalled;
             if (r == 300) {
                 sawCopyFailure = true;
                 EXPECT_FALSE(hostCalled);

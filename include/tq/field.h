@@ -16,6 +16,7 @@
 #include "tq/gen/field_mapping.h"
 #include "tq/gen/user.h"
 #include "tq/gen/value.h"
+#include "tq/gen/release_copy.h"
 
 TQ_BEGIN_DECLS
 
@@ -42,6 +43,26 @@ typedef struct TQFieldInfoList {
     unsigned int count;
     TQFieldInfoStruct *items;
 } TQFieldInfoList;
+
+/* Releases the owned members (the two texts null afterwards); with
+ * freeStruct non-zero also the block. With zero the other members keep
+ * their values; everything released is null or empty, so a second release
+ * does nothing. A null record is ignored. */
+TQ_API void FreeTQFieldInfoStruct(TQFieldInfoStruct *p, TqBoolean freeStruct) TQ_NOEXCEPT;
+/* Releases each record's owned members, then the array; with freeStruct
+ * non-zero also the list block, otherwise the list is left empty. */
+TQ_API void FreeTQFieldInfoList(TQFieldInfoList *p, TqBoolean freeStruct) TQ_NOEXCEPT;
+/* Copies the record, then in this order its default value, permission
+ * list, field limit, display-instance list, help and change texts and
+ * property list. Returns 0 or TQ_MSG_NO_MEMORY (destination then all zero,
+ * owning nothing); a null source empties the destination, a null
+ * destination does nothing. */
+TQ_API unsigned int CopyTQFieldInfoStruct(TQFieldInfoStruct *destination,
+                                          const TQFieldInfoStruct *source) TQ_NOEXCEPT;
+/* Copies an array of exactly count records; on a failure the records
+ * copied so far are released and the destination is left empty. */
+TQ_API unsigned int CopyTQFieldInfoList(TQFieldInfoList *destination,
+                                        const TQFieldInfoList *source) TQ_NOEXCEPT;
 
 TQ_END_DECLS
 

@@ -43,8 +43,9 @@ TQ_API void FreeListTQCharMenuStruct(TQCharMenuStruct *menu, TqBoolean freeStruc
  * Lists the IDL does not describe: a count, then an array.
  *
  * Pointer lists hold an array of pointers (a null pointer is skipped). The
- * lists of numbers and names own each pointee block, which their release
- * frees; the lists of values, field limits and display-instance lists own
+ * lists of numbers, names and field mappings own each pointee block, which
+ * their release frees; the lists of values, permission lists, field limits
+ * and display-instance lists own
  * only what each pointee holds: their release empties each pointee (as
  * its own release with a zero flag does) and leaves the block to the
  * caller. Every release then frees the array of pointers and, with
@@ -66,6 +67,16 @@ typedef struct TQAccessNamePtrList {    /* each a 255-byte name block */
     char **items;
 } TQAccessNamePtrList;
 
+typedef struct TQFieldMappingPtrList { /* each a field-mapping block */
+    unsigned int count;
+    TQFieldMappingStruct **items;
+} TQFieldMappingPtrList;
+
+typedef struct TQPermissionListPtrList {
+    unsigned int count;
+    TQPermissionList **items;
+} TQPermissionListPtrList;
+
 typedef struct TQValuePtrList {
     unsigned int count;
     TQValueStruct **items;
@@ -84,6 +95,8 @@ typedef struct TQDisplayInstanceListPtrList {
 TQ_API void FreeTQUnsignedIntPtrList(TQUnsignedIntPtrList *list, TqBoolean freeStruct) TQ_NOEXCEPT;
 TQ_API void FreeTQNamePtrList(TQNamePtrList *list, TqBoolean freeStruct) TQ_NOEXCEPT;
 TQ_API void FreeTQAccessNamePtrList(TQAccessNamePtrList *list, TqBoolean freeStruct) TQ_NOEXCEPT;
+TQ_API void FreeTQFieldMappingPtrList(TQFieldMappingPtrList *list, TqBoolean freeStruct) TQ_NOEXCEPT;
+TQ_API void FreeTQPermissionListPtrList(TQPermissionListPtrList *list, TqBoolean freeStruct) TQ_NOEXCEPT;
 TQ_API void FreeTQValuePtrList(TQValuePtrList *list, TqBoolean freeStruct) TQ_NOEXCEPT;
 TQ_API void FreeTQFieldLimitPtrList(TQFieldLimitPtrList *list, TqBoolean freeStruct) TQ_NOEXCEPT;
 TQ_API void FreeTQDisplayInstanceListPtrList(TQDisplayInstanceListPtrList *list,
