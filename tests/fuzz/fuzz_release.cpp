@@ -13,12 +13,14 @@
 
 namespace {
 
+// Encodes into one buffer kept for the whole run (a fresh zeroed megabyte
+// per call would cost more than the codecs), and keeps the bytes written.
 bool encode(xdrproc_t codec, void *obj, std::vector<char> &out) {
-    out.assign(1u << 20, 0);
+    static std::vector<char> buffer(1u << 20);
     XDR e;
-    slxdrmem_create(nullptr, &e, out.data(), static_cast<unsigned>(out.size()), XDR_ENCODE);
+    slxdrmem_create(nullptr, &e, buffer.data(), static_cast<unsigned>(buffer.size()), XDR_ENCODE);
     const bool ok = codec(&e, obj) != 0;
-    out.resize(ok ? out.size() - static_cast<size_t>(e.bytesLeft) : 0);
+    out.assign(buffer.data(), buffer.data() + (ok ? buffer.size() - static_cast<size_t>(e.bytesLeft) : 0));
     return ok;
 }
 
