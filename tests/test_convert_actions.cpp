@@ -259,9 +259,21 @@ TEST(ConvertActions, NotifyDownReleasesTheAdvancedBlock) {
     std::memset(src.p, 0, FA9.size);
 }
 
-// A shared list down that fails part-way leaves the source whole: nothing
-// is released from it before every element has converted.
-TEST(ConvertActions, FailedListDownLeavesTheSourceWhole) {
+// A shared list that fails part-way leaves the source whole (nothing is
+// released from it before every element has converted) and the
+// destination empty.
+TEST(ConvertActions, FailedSharedListsLeaveTheSourceWhole) {
+    {
+        Value src(FA8L), dst(FA9L);
+        decode_source(kScript, "fa8_list", src);
+        auto *l = static_cast<TqFilterActionList8 *>(src.p);
+        l->items[1].tag = 12;  // beyond layout 8's kinds
+        std::memset(dst.p, kPoison, FA9L.size);
+        EXPECT_EQ(V8ToV9FilterActionList(l, static_cast<TqFilterActionList9 *>(dst.p)), 310u);
+        EXPECT_TRUE(all_zero(dst.p, FA9L.size));
+        EXPECT_NE(l->items[0].u.notify.text, nullptr);
+        l->items[1].tag = 8;
+    }
     {
         Value src(FA10L), dst(FA9L);
         decode_source(kScript, "fa10_list", src);
