@@ -30,6 +30,10 @@ void tq_tsl_release_entries(TqTextString *entries, unsigned int count) TQ_NOEXCE
 
 /* ---- Workflow actions ---- */
 
+/* A copy of the text s in a block of its own from malloc (so that an
+ * allocation probe sees it under the sanitizers too), or null. */
+char *tq_conv_strdup(const char *s) TQ_NOEXCEPT;
+
 /* A field-id list copied into a list of its own (an empty source, or one
  * without an array, gives an empty list). 0 or 154; d holds nothing then. */
 unsigned int tq_conv_copy_ids(TqInternalIdList *s, TqInternalIdList *d) TQ_NOEXCEPT;

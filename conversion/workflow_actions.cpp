@@ -92,6 +92,13 @@ unsigned int shared_list(SL *s, DL *d, unsigned int (*conv)(SE *, DE *), void (*
 
 extern "C" {
 
+char *tq_conv_strdup(const char *s) noexcept {
+    size_t n = std::strlen(s) + 1;
+    auto *copy = static_cast<char *>(std::malloc(n));
+    if (copy != nullptr) std::memcpy(copy, s, n);
+    return copy;
+}
+
 unsigned int tq_conv_copy_ids(TqInternalIdList *s, TqInternalIdList *d) noexcept {
     std::memset(d, 0, sizeof *d);
     if (s->count == 0 || s->items == nullptr) return 0;

@@ -169,7 +169,7 @@ class Emitter:
         if act == "move":
             return [f"memcpy(&{d}, &{s}, sizeof {d});", f"memset(&{s}, 0, sizeof {s});"], False
         if act == "dup":
-            return [f"if ({s} != NULL && ({d} = strdup({s})) == NULL) {{",
+            return [f"if ({s} != NULL && ({d} = tq_conv_strdup({s})) == NULL) {{",
                     f"    r = {NOMEM};", "    goto fail;", "}"], True
         if act == "dupcut":
             return [f"if ({s} != NULL) {{",
