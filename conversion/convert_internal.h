@@ -28,6 +28,24 @@ unsigned int tq_conv_qualifier_always(TqQualifierStruct8 *s, TqQualifierStruct *
  * none) and the entry array. */
 void tq_tsl_release_entries(TqTextString *entries, unsigned int count) TQ_NOEXCEPT;
 
+/* ---- Workflow actions ---- */
+
+/* A copy of the text s in a block of its own from malloc (so that an
+ * allocation probe sees it under the sanitizers too), or null. */
+char *tq_conv_strdup(const char *s) TQ_NOEXCEPT;
+
+/* A field-id list copied into a list of its own (an empty source, or one
+ * without an array, gives an empty list). 0 or 154; d holds nothing then. */
+unsigned int tq_conv_copy_ids(TqInternalIdList *s, TqInternalIdList *d) TQ_NOEXCEPT;
+
+/* A call guide's two assignment lists released (each element with its
+ * codec in free mode, then the array); both lists left empty. */
+void tq_conv_release_guide_lists(TqCallGuideStruct10 *g) TQ_NOEXCEPT;
+
+/* A notify's advanced block released (codec in free mode, then the block);
+ * the pointer left null. */
+void tq_conv_release_notify_advanced(TqFilterActionNotify9 *n) TQ_NOEXCEPT;
+
 TQ_END_DECLS
 
 #endif

@@ -1040,6 +1040,58 @@ class Checks(unittest.TestCase):
                 self.rejects(base + text, words)
 
 
+CONVERT_IDL = """
+typedef unsigned int TqIds<>;
+struct TqGuide6 { unsigned int option; string note<>; };
+struct TqGuide8 { unsigned int option; unsigned int fieldId; string note<>; TqIds extra; };
+struct TqHolder8 { TqIds ids; unsigned int server; };
+union TqAct8 switch (unsigned int tag) { case 0: void; case 1: TqGuide6 guide; case 2: TqIds ids;
+    case 3: string text<>; };
+union TqAct10 switch (unsigned int tag) { case 0: void; case 1: TqGuide8 guide; case 2: TqHolder8 ids;
+    case 3: string text<>; };
+"""
+
+
+class ConvertTable(unittest.TestCase):
+    """The converter table's arm forms, read from the emitted C."""
+
+    def emit(self, table):
+        from idlgen.emit_convert import emit_convert
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "t.tbl")
+            with open(path, "w") as f:
+                f.write(table)
+            return emit_convert(model_of(CONVERT_IDL), path)[0]
+
+    def test_common_members_sub_members_then_and_cut_copies(self):
+        src = self.emit("union Up TqAct8 -> TqAct10 mode share\n"
+                        "    case 0: nothing\n    case 1: common then drop_guide\n"
+                        "    case 2: share to ids\n    case 3: dupcut 10\nend\n"
+                        "union Down TqAct10 -> TqAct8 mode share\n"
+                        "    case 1: common\n    case 2: share from ids\nend\n")
+        up, down = src.split("unsigned int Down")
+        self.assertIn("memcpy(&d->u.guide.option, &s->u.guide.option, sizeof d->u.guide.option);", up)
+        self.assertIn("memcpy(&d->u.guide.note, &s->u.guide.note, sizeof d->u.guide.note);", up)
+        self.assertNotIn("fieldId", up)
+        self.assertNotIn("extra", src)          # a member of one side only is not touched
+        self.assertIn("drop_guide(&s->u.guide);", up)
+        self.assertIn("memcpy(&d->u.ids.ids, &s->u.ids, sizeof d->u.ids.ids);", up)
+        self.assertIn("(d->u.text = calloc(1, 10 + 1)) == NULL", up)
+        self.assertIn("tq_conv_cut(d->u.text, 10 + 1, s->u.text, strlen(s->u.text));", up)
+        self.assertIn("memcpy(&d->u.ids, &s->u.ids.ids, sizeof d->u.ids);", down)
+        self.assertNotIn("slxdr_free", src)     # shared: nothing released on failure
+
+    def test_arm_forms_that_cannot_be_generated(self):
+        for table, words in (
+                ("union U TqAct8 -> TqAct10 mode share\n    case 1 2: common\nend\n", "spans arms"),
+                ("union U TqAct8 -> TqAct10 mode share\n    case 2 3: share\nend\n", "spans arms"),
+                ("union U TqAct8 -> TqAct10\n    case 2: share to\nend\n", "needs a name"),
+                ("union U TqAct10 -> TqAct8\n    case 2: common\nend\n", "needs structs")):
+            with self.assertRaises(idlgen.IdlError) as e:
+                self.emit(table)
+            self.assertIn(words, str(e.exception))
+
+
 @unittest.skipUnless(shutil.which("rpcgen"), "rpcgen is not installed")
 class Rpcgen(unittest.TestCase):
     def test_rpcgen_accepts_the_description_of_every_idl_file(self):

@@ -70,6 +70,34 @@ TQ_API unsigned int TQNameListToV8TextStringList(TQNameList *source,
 TQ_API unsigned int V8TextStringListToV1NameList(TqTextStringList *source,
                                                  TqNameList *destination) TQ_NOEXCEPT;
 
+/* ---- Active-link and filter actions -------------------------------------
+ *
+ * Between layouts 6 and 8 (and 4 and 8 for the pieces) members move as
+ * above. Among layouts 8, 9 and 10 they are shared: the destination is
+ * zeroed and given the source's pointers, so that it owns the blocks
+ * afterwards; release the destination with its codec in free mode and free
+ * only the source's own arrays (each list's element array), never what the
+ * source's members point to. Going down, the members the lower layout
+ * cannot hold are released from the source (a call guide's two assignment
+ * lists, a notify's advanced block). Kinds a layout does not have give 310
+ * with the destination zeroed.
+ *
+ * Set-fields, push-fields and open-dialog actions between layouts 6 and 8
+ * are refused with 310 (their assignment converters are not built yet). */
+
+/* Shared list conversions down: every element converts first, and only
+ * then are the members the lower layout cannot hold released from the
+ * source; on failure the source is unchanged and only the destination's
+ * array is freed. */
+TQ_API unsigned int V10ToV8ActiveLinkActionList(TqActiveLinkActionList10 *source,
+                                                TqActiveLinkActionList8 *destination) TQ_NOEXCEPT;
+TQ_API unsigned int V10ToV9ActiveLinkActionListList(TqActiveLinkActionListList10 *source,
+                                                    TqActiveLinkActionListList *destination) TQ_NOEXCEPT;
+TQ_API unsigned int V9ToV8FilterActionList(TqFilterActionList9 *source,
+                                           TqFilterActionList8 *destination) TQ_NOEXCEPT;
+TQ_API unsigned int V10ToV9FilterActionList(TqFilterActionList10 *source,
+                                            TqFilterActionList9 *destination) TQ_NOEXCEPT;
+
 TQ_END_DECLS
 
 #endif

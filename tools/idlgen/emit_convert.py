@@ -31,6 +31,8 @@ Member actions (a struct member; a union arm's member):
   move            the bytes, then the source's member zeroed
   share           the bytes (source and destination share the blocks)
   dup             a text duplicated (a null text stays null)
+  dupcut N        a text duplicated, cut to at most N bytes on a character
+                  boundary of the process code set (a null text stays null)
   deep FN         FN(&destination, &source): a wire copy (Copy<Type>)
   conv FN         FN(&source member, &destination member)
   new FN          a member held by pointer: a present one into a new
@@ -42,7 +44,13 @@ Member actions (a struct member; a union arm's member):
 Union arm actions besides those: nothing (the arm carries nothing), refuse
 (310), empty (the kind stays, nothing converted), as K (the destination
 kind becomes K with nothing in it), as K hand FN (the kind becomes K, then
-FN(source, destination)). A label not named is refused with 310.
+FN(source, destination)), common (each member of the source arm's struct
+whose name the target arm's struct also has, of the same type, copied as it
+is, pointers included; the others stay zero or stay with the source).
+After an arm's action: 'to M' (the action writes member M of the target
+arm instead of the whole arm), 'from M' (it reads member M of the source
+arm), 'then FN' (on success, FN(&source arm)). A label not named is refused
+with 310.
 
 Lists: an empty source (count 0 or no array) gives an empty destination;
 otherwise the array is allocated zero-filled for the count (154), the
@@ -161,8 +169,13 @@ class Emitter:
         if act == "move":
             return [f"memcpy(&{d}, &{s}, sizeof {d});", f"memset(&{s}, 0, sizeof {s});"], False
         if act == "dup":
-            return [f"if ({s} != NULL && ({d} = strdup({s})) == NULL) {{",
+            return [f"if ({s} != NULL && ({d} = tq_conv_strdup({s})) == NULL) {{",
                     f"    r = {NOMEM};", "    goto fail;", "}"], True
+        if act == "dupcut":
+            return [f"if ({s} != NULL) {{",
+                    f"    if (({d} = calloc(1, {one} + 1)) == NULL) {{",
+                    f"        r = {NOMEM};", "        goto fail;", "    }",
+                    f"    tq_conv_cut({d}, {one} + 1, {s}, strlen({s}));", "}"], True
         if act == "deep":
             return [f"if ((r = {one}(&{d}, &{s})) != 0)", "    goto fail;"], True
         if act == "conv":
@@ -219,6 +232,44 @@ class Emitter:
             fails |= f
         return out, fails, dmt
 
+    @staticmethod
+    def arm_suffix(arg, where):
+        """(arguments, {'to'/'from': member}, then-function) of an arm."""
+        rest, sub, then = list(arg), {}, None
+        for key in ("then", "to", "from"):
+            if key in rest:
+                k = rest.index(key)
+                if k + 1 >= len(rest):
+                    raise IdlError(f"{where}: '{key}' needs a name")
+                if key == "then":
+                    then = rest[k + 1]
+                else:
+                    sub[key] = rest[k + 1]
+                del rest[k:k + 2]
+        return rest, sub, then
+
+    def common(self, st, dt, s, d, where):
+        """Members of the same name and type copied as they are."""
+        _, sd = self.decl(st, where)
+        _, dd = self.decl(dt, where)
+        if sd.what != "struct" or dd.what != "struct":
+            raise IdlError(f"{where}: 'common' needs structs on both sides")
+        dm = {m.name: m for m in dd.members}
+        out = []
+        for m in sd.members:
+            t = dm.get(m.name)
+            if t is None:
+                continue
+            mt = self.model.memory_type
+            if t.type in self.model.types and m.type in self.model.types:
+                same = mt(t.type) == mt(m.type)
+            else:
+                same = t.type == m.type
+            if not same or (t.kind, t.size) != (m.kind, m.size):
+                raise IdlError(f"{where}: 'common': {m.name} differs between {st} and {dt}")
+            out.append(f"memcpy(&{d}.{m.name}, &{s}.{m.name}, sizeof {d}.{m.name});")
+        return out
+
     def union_body(self, c):
         smt, sd = self.decl(c.src, c.line)
         dmt, dd = self.decl(c.dst, c.line)
@@ -254,8 +305,19 @@ class Emitter:
             else:
                 if a_s is None or a_d is None:
                     raise IdlError(f"{c.line}: {c.name}: arm {labels[0]} carries nothing on one side")
-                body, f = self.action(c, act, arg, f"s->u.{a_s.name}", f"d->u.{a_d.name}",
-                                      a_s, a_d, c.line)
+                arg, sub, then = self.arm_suffix(arg, c.line)
+                if (act in ("common", "share") or sub or then) and any(sarm[v] is not a_s for v in labels):
+                    raise IdlError(f"{c.line}: {c.name}: case {labels} spans arms of different members")
+                ls, ld = f"s->u.{a_s.name}", f"d->u.{a_d.name}"
+                ls += f".{sub['from']}" if "from" in sub else ""
+                ld += f".{sub['to']}" if "to" in sub else ""
+                if act == "common":
+                    body = self.common(a_s.type, a_d.type, ls, ld, c.line)
+                    f = False
+                else:
+                    body, f = self.action(c, act, arg, ls, ld, a_s, a_d, c.line)
+                if then:
+                    body.append(f"{then}(&s->u.{a_s.name});")
                 fails |= f
             out += ["    " + x for x in body] + ["    break;"]
         out.append("default:")
