@@ -5,6 +5,7 @@
 
 #include <stddef.h>
 
+#include "tq/gen/release_copy.h"
 #include "tq/layout_convert.h"
 
 TQ_BEGIN_DECLS
@@ -27,6 +28,11 @@ unsigned int tq_conv_qualifier_always(TqQualifierStruct8 *s, TqQualifierStruct *
 /* Releases the texts of count text-string entries (those of length 0 own
  * none) and the entry array. */
 void tq_tsl_release_entries(TqTextString *entries, unsigned int count) TQ_NOEXCEPT;
+
+/* The description of a layout-8 entry (a null one as empty) cut on a
+ * character boundary to at most 128 bytes into a new zero-filled block of
+ * 129 bytes of the layout-4 entry; the source keeps its text. */
+unsigned int tq_conv_entry_description(TqEntryListStruct8 *s, TqEntryListStruct4 *d) TQ_NOEXCEPT;
 
 TQ_END_DECLS
 
