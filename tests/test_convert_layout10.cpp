@@ -171,6 +171,21 @@ TEST(ConvertLayout10, FailingChildEmptiesTheItemList) {
     slxdr_free(nullptr, as_codec(xdr_TqCharMenuStruct8), &menu);
 }
 
+// A count kept beside a missing array gives an empty list, not a count
+// with nothing behind it.
+TEST(ConvertLayout10, CountWithoutArrayGivesEmptyList) {
+    TqCharMenuItemList8 items{3, nullptr};
+    TqCharMenuItemList10 items10;
+    std::memset(&items10, kPoison, sizeof items10);
+    EXPECT_EQ(V8ToV10TqCharMenuItemList(&items, &items10), 0u);
+    EXPECT_TRUE(all_zero(&items10, sizeof items10));
+    TqIndexListList lists{2, nullptr};
+    TqIndexListList10 lists10;
+    std::memset(&lists10, kPoison, sizeof lists10);
+    EXPECT_EQ(V1ToV10TqIndexListList(&lists, &lists10), 0u);
+    EXPECT_TRUE(all_zero(&lists10, sizeof lists10));
+}
+
 // A converted table limit owns its qualifier: changing the source's
 // afterwards leaves the copy as it was.
 TEST(ConvertLayout10, CopiesAreIndependent) {
