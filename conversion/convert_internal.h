@@ -5,6 +5,7 @@
 
 #include <stddef.h>
 
+#include "tq/gen/release_copy.h"
 #include "tq/layout_convert.h"
 
 TQ_BEGIN_DECLS
@@ -45,6 +46,10 @@ void tq_conv_release_guide_lists(TqCallGuideStruct10 *g) TQ_NOEXCEPT;
 /* A notify's advanced block released (codec in free mode, then the block);
  * the pointer left null. */
 void tq_conv_release_notify_advanced(TqFilterActionNotify9 *n) TQ_NOEXCEPT;
+/* The description of a layout-8 entry (a null one as empty) cut on a
+ * character boundary to at most 128 bytes into a new zero-filled block of
+ * 129 bytes of the layout-4 entry; the source keeps its text. */
+unsigned int tq_conv_entry_description(TqEntryListStruct8 *s, TqEntryListStruct4 *d) TQ_NOEXCEPT;
 
 TQ_END_DECLS
 

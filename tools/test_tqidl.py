@@ -1092,6 +1092,46 @@ class ConvertTable(unittest.TestCase):
             self.assertIn(words, str(e.exception))
 
 
+class Convert(unittest.TestCase):
+    IDL = ("struct TqU { string a<>; string b<>; int n; };"
+           " struct TqV { string a<>; string b<>; int n; int m; };")
+
+    def emit(self, table):
+        from idlgen.emit_convert import emit_convert
+        m = model_of(self.IDL)
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "t.tbl")
+            with open(path, "w") as f:
+                f.write(table)
+            return emit_convert(m, path)
+
+    def body(self, source, name):
+        start = source.index(f"unsigned int {name}(TqU *s, TqV *d)\n{{")
+        return source[start:source.index("\n}\n", start)]
+
+    def test_local_converters_are_static_and_stay_out_of_the_header(self):
+        src, hdr = self.emit("struct h TqU -> TqV local\nend\nstruct UToV TqU -> TqV\nend\n")
+        self.assertIn("static unsigned int h(TqU *s, TqV *d);", src.split("unsigned int UToV")[0])
+        self.assertIn("\nstatic unsigned int h(TqU *s, TqV *d)\n{", src)
+        self.assertNotIn(" h(", hdr)
+        self.assertIn("TQ_API unsigned int UToV(TqU *source, TqV *destination)", hdr)
+        # without local converters the source has no prototypes
+        src, _ = self.emit("struct UToV TqU -> TqV\nend\n")
+        self.assertNotIn("static", src)
+
+    def test_ordered_converts_named_members_first_in_the_table_order(self):
+        table = "struct {n} TqU -> TqV {opt}\n    b move\n    n set 4\nend\n"
+        src, _ = self.emit(table.format(n="P", opt="") + table.format(n="Q", opt="ordered"))
+        where = lambda body, text: body.index(text)
+        p, q = self.body(src, "P"), self.body(src, "Q")
+        # by default the target's order: a, b, n
+        self.assertLess(where(p, "d->a, &s->a"), where(p, "d->b, &s->b"))
+        self.assertLess(where(p, "d->b, &s->b"), where(p, "d->n = 4;"))
+        # ordered: b, n, then the unnamed a
+        self.assertLess(where(q, "d->b, &s->b"), where(q, "d->n = 4;"))
+        self.assertLess(where(q, "d->n = 4;"), where(q, "d->a, &s->a"))
+
+
 @unittest.skipUnless(shutil.which("rpcgen"), "rpcgen is not installed")
 class Rpcgen(unittest.TestCase):
     def test_rpcgen_accepts_the_description_of_every_idl_file(self):

@@ -23,7 +23,12 @@
  *  - a failed move conversion leaves the source damaged: what was moved into
  *    the destination before the failure is released with it;
  *  - names longer than 30 bytes are left out of name lists going down to
- *    layout 1, without a code; a single name is cut on a character boundary.
+ *    layout 1, without a code; a single name is cut on a character boundary;
+ *  - the converters of layout 10 (index lists, mappings, limits, menus,
+ *    user and group lists) copy instead of moving, so their source stays
+ *    whole, except a search menu, whose two value lists move; the pair
+ *    V8ToV10CharMenuStruct / V10ToV8CharMenuStruct shares every block with
+ *    the source (release only one of the two) and refuses an item list.
  */
 #ifndef TQ_LAYOUT_CONVERT_H
 #define TQ_LAYOUT_CONVERT_H
@@ -97,6 +102,25 @@ TQ_API unsigned int V9ToV8FilterActionList(TqFilterActionList9 *source,
                                            TqFilterActionList8 *destination) TQ_NOEXCEPT;
 TQ_API unsigned int V10ToV9FilterActionList(TqFilterActionList10 *source,
                                             TqFilterActionList9 *destination) TQ_NOEXCEPT;
+
+/* ---- Containers and groups --------------------------------------------- */
+
+/* Container information up: the layout-1 owner becomes a list of exactly one
+ * owner (its type the layout-1 signed word, its name widened). Down: the
+ * first owner's type and cut name become the layout-1 owner; further owners
+ * are dropped and stay in the source. */
+TQ_API unsigned int V1ToV8ContainerInfoStruct(TqContainerInfoStruct *source,
+                                              TqContainerInfoStruct8 *destination) TQ_NOEXCEPT;
+TQ_API unsigned int V8ToV1ContainerInfoStruct(TqContainerInfoStruct8 *source,
+                                              TqContainerInfoStruct *destination) TQ_NOEXCEPT;
+/* Group lists: id and type copied, each name list deep-copied (a failed copy
+ * releases the whole destination list and returns the copy's code, 300);
+ * going up the added number is 1 for group 7 and 0 for every other group,
+ * going down it is dropped. The source is not changed. */
+TQ_API unsigned int V1ToV10TqGroupInfoList(TqGroupInfoList *source,
+                                           TqGroupInfoList10 *destination) TQ_NOEXCEPT;
+TQ_API unsigned int V10ToV1TqGroupInfoList(TqGroupInfoList10 *source,
+                                           TqGroupInfoList *destination) TQ_NOEXCEPT;
 
 TQ_END_DECLS
 

@@ -19,7 +19,10 @@ blocks and is not named undergoes: moved, its pointers shared, or refused
 by the generator), nozero (the destination is written member by member,
 not zeroed first), keepfail (on failure the destination is neither
 released nor zeroed), bare (no release by the target codec on failure,
-only zeroing), nomissing (a missing argument returns 0 doing nothing).
+only zeroing), nomissing (a missing argument returns 0 doing nothing),
+local (a helper of the other converters: static, not in the header),
+ordered (struct members converted in the order the table names them, the
+members it does not name after them; by default in the target's order).
 
 Member actions (a struct member; a union arm's member):
   copy            the bytes (equal sizes; a fixed array is copied whole
@@ -220,9 +223,13 @@ class Emitter:
             if d not in dm and act not in ("drop", "hand"):
                 raise IdlError(f"{c.line}: {c.name}: {c.dst} has no member {d}")
             rows.append((s, d, act, arg, cond))
-        # In declaration order of the target, source-only rows last.
-        order = {m.name: i for i, m in enumerate(dd.members)}
-        rows.sort(key=lambda r: order.get(r[1], len(order)))
+        # In declaration order of the target, source-only rows last; or
+        # the named rows in the table's order, then the others.
+        if "ordered" in c.flags:
+            rows = rows[len(rows) - len(c.rows):] + rows[:len(rows) - len(c.rows)]
+        else:
+            order = {m.name: i for i, m in enumerate(dd.members)}
+            rows.sort(key=lambda r: order.get(r[1], len(order)))
         out, fails = [], False
         for s, d, act, arg, cond in rows:
             lines, f = self.action(c, act, arg, f"s->{s}", f"d->{d}", sm.get(s), dm.get(d), c.line)
@@ -335,7 +342,7 @@ class Emitter:
     def record(self, c):
         body, fails, dmt = (self.struct_body if c.what == "struct" else self.union_body)(c)
         missing = "return 0;" if "nomissing" in c.flags else f"return {MISSING};"
-        out = [f"unsigned int {c.name}({c.src} *s, {c.dst} *d)", "{"]
+        out = [f"{self.linkage(c)}unsigned int {c.name}({c.src} *s, {c.dst} *d)", "{"]
         if fails:
             out.append("    unsigned int r;")
         out += ["    if (s == NULL || d == NULL)", f"        {missing}"]
@@ -360,7 +367,7 @@ class Emitter:
         if c.mode != "share" and self.w.member_owns(Member(delem, "", "one")):
             release = ["        for (unsigned int j = 0; j < d->count; ++j)",
                        f"            slxdr_free(GetRPCStatePtr(), (xdrproc_t)xdr_{delem}, &d->items[j]);"]
-        return ([f"unsigned int {c.name}({c.src} *s, {c.dst} *d)", "{",
+        return ([f"{self.linkage(c)}unsigned int {c.name}({c.src} *s, {c.dst} *d)", "{",
                 "    if (s == NULL || d == NULL)", f"        return {MISSING};",
                 "    memset(d, 0, sizeof *d);",
                 "    if (s->count == 0 || s->items == NULL)", "        return 0;",
@@ -372,12 +379,20 @@ class Emitter:
         + release + ["        free(d->items);", "        memset(d, 0, sizeof *d);", "        return r;",
                      "    }", "    return 0;", "}"])
 
+    @staticmethod
+    def linkage(c):
+        return "static " if "local" in c.flags else ""
+
     def source(self):
         out = [f"/* {GENERATED} from the conversion table; do not edit. */",
                "#include <stdlib.h>", "#include <string.h>", "",
                '#include "tq/layout_convert.h"', '#include "tq/rpcstate.h"', '#include "tq/xdr.h"',
                '#include "conversion/convert_internal.h"', "",
                "#if defined(__GNUC__)", '#pragma GCC diagnostic ignored "-Wunused-label"', "#endif", ""]
+        local = [c for c in self.convs if "local" in c.flags]
+        out += [f"static unsigned int {c.name}({c.src} *s, {c.dst} *d);" for c in local]
+        if local:
+            out.append("")
         for c in self.convs:
             out += (self.list_conv(c) if c.what == "list" else self.record(c)) + [""]
         return "\n".join(out)
@@ -390,6 +405,8 @@ class Emitter:
             for t in (c.src, c.dst):
                 if t not in self.model.types:
                     raise IdlError(f"{c.line}: unknown type {t}")
+            if "local" in c.flags:
+                continue
             out.append(f"TQ_API unsigned int {c.name}({c.src} *source, {c.dst} *destination) TQ_NOEXCEPT;")
         out += ["", "TQ_END_DECLS", "", "#endif", ""]
         return "\n".join(out)
