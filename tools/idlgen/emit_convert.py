@@ -19,13 +19,18 @@ blocks and is not named undergoes: moved, its pointers shared, or refused
 by the generator), nozero (the destination is written member by member,
 not zeroed first), keepfail (on failure the destination is neither
 released nor zeroed), bare (no release by the target codec on failure,
-only zeroing), nomissing (a missing argument returns 0 doing nothing).
+only zeroing), nomissing (a missing argument returns 0 doing nothing),
+local (a static converter of the generated source for the members and
+arms of other converters, declared in no header).
 
 Member actions (a struct member; a union arm's member):
   copy            the bytes (equal sizes; a fixed array is copied whole
                   into the zeroed destination, terminated or not)
   widen           a fixed text array into a wider one (bytes copied, the
                   rest stays zero)
+  first           a scalar into the first element of the target's fixed
+                  array (the others stay zero), or the first element of
+                  the source's fixed array into a scalar
   cut             a fixed text array into a narrower one on a character
                   boundary of the process code set (tq_conv_cut)
   move            the bytes, then the source's member zeroed
@@ -42,7 +47,8 @@ Member actions (a struct member; a union arm's member):
 Union arm actions besides those: nothing (the arm carries nothing), refuse
 (310), empty (the kind stays, nothing converted), as K (the destination
 kind becomes K with nothing in it), as K hand FN (the kind becomes K, then
-FN(source, destination)). A label not named is refused with 310.
+FN(source, destination)). A label not named is refused with 310. Only
+the arms that convert a member need the label in the source's union.
 
 Lists: an empty source (count 0 or no array) gives an empty destination;
 otherwise the array is allocated zero-filled for the count (154), the
@@ -156,6 +162,12 @@ class Emitter:
             return [f"memcpy(&{d}, &{s}, sizeof {d});"], False
         if act == "widen":
             return [f"memcpy({d}, {s}, sizeof {s});"], False
+        if act == "first":
+            if m_dst is not None and m_dst.kind == "fixed":
+                return [f"{d}[0] = {s};"], False
+            if m_src is not None and m_src.kind == "fixed":
+                return [f"{d} = {s}[0];"], False
+            raise IdlError(f"{where}: 'first' needs a fixed array on one side")
         if act == "cut":
             return [f"tq_conv_cut({d}, sizeof {d}, {s}, sizeof {s});"], False
         if act == "move":
@@ -231,10 +243,10 @@ class Emitter:
         fails = False
         for labels, act, arg in c.cases:
             for v in labels:
-                if v not in sarm:
+                if v not in sarm and act not in ("nothing", "empty", "refuse", "as"):
                     raise IdlError(f"{c.line}: {c.name}: {c.src} has no arm {v}")
             out += [f"case {v}:" for v in labels]
-            a_s, a_d = sarm[labels[0]], darm.get(labels[0])
+            a_s, a_d = sarm.get(labels[0]), darm.get(labels[0])
             body = []
             if act == "nothing":
                 pass
@@ -273,7 +285,7 @@ class Emitter:
     def record(self, c):
         body, fails, dmt = (self.struct_body if c.what == "struct" else self.union_body)(c)
         missing = "return 0;" if "nomissing" in c.flags else f"return {MISSING};"
-        out = [f"unsigned int {c.name}({c.src} *s, {c.dst} *d)", "{"]
+        out = [f"{self.linkage(c)}unsigned int {c.name}({c.src} *s, {c.dst} *d)", "{"]
         if fails:
             out.append("    unsigned int r;")
         out += ["    if (s == NULL || d == NULL)", f"        {missing}"]
@@ -298,7 +310,7 @@ class Emitter:
         if c.mode != "share" and self.w.member_owns(Member(delem, "", "one")):
             release = ["        for (unsigned int j = 0; j < d->count; ++j)",
                        f"            slxdr_free(GetRPCStatePtr(), (xdrproc_t)xdr_{delem}, &d->items[j]);"]
-        return ([f"unsigned int {c.name}({c.src} *s, {c.dst} *d)", "{",
+        return ([f"{self.linkage(c)}unsigned int {c.name}({c.src} *s, {c.dst} *d)", "{",
                 "    if (s == NULL || d == NULL)", f"        return {MISSING};",
                 "    memset(d, 0, sizeof *d);",
                 "    if (s->count == 0 || s->items == NULL)", "        return 0;",
@@ -310,12 +322,20 @@ class Emitter:
         + release + ["        free(d->items);", "        memset(d, 0, sizeof *d);", "        return r;",
                      "    }", "    return 0;", "}"])
 
+    @staticmethod
+    def linkage(c):
+        return "static " if "local" in c.flags else ""
+
     def source(self):
         out = [f"/* {GENERATED} from the conversion table; do not edit. */",
                "#include <stdlib.h>", "#include <string.h>", "",
                '#include "tq/layout_convert.h"', '#include "tq/rpcstate.h"', '#include "tq/xdr.h"',
                '#include "conversion/convert_internal.h"', "",
                "#if defined(__GNUC__)", '#pragma GCC diagnostic ignored "-Wunused-label"', "#endif", ""]
+        local = [f"static unsigned int {c.name}({c.src} *s, {c.dst} *d);" for c in self.convs
+                 if "local" in c.flags]
+        if local:
+            out += local + [""]
         for c in self.convs:
             out += (self.list_conv(c) if c.what == "list" else self.record(c)) + [""]
         return "\n".join(out)
@@ -328,6 +348,8 @@ class Emitter:
             for t in (c.src, c.dst):
                 if t not in self.model.types:
                     raise IdlError(f"{c.line}: unknown type {t}")
+            if "local" in c.flags:
+                continue
             out.append(f"TQ_API unsigned int {c.name}({c.src} *source, {c.dst} *destination) TQ_NOEXCEPT;")
         out += ["", "TQ_END_DECLS", "", "#endif", ""]
         return "\n".join(out)
