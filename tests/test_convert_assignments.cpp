@@ -143,9 +143,9 @@ TEST(ConvertAssignments, MovedMembersLeaveTheSource) {
     auto *s = static_cast<TqAssignFieldStruct4 *>(src.p);
     TqCurrencyPartStruct *part = s->detail.u.currencyPart;
     ASSERT_EQ(V4ToV8AssignFieldStruct(s, static_cast<TqAssignFieldStruct8 *>(dst.p)), 0u);
-    EXPECT_TRUE(all_zero(&s->detail, sizeof s->detail));
     EXPECT_EQ(static_cast<TqAssignFieldStruct8 *>(dst.p)->detail.u.currencyPart, part);
-    EXPECT_EQ(s->qualifier.operation, 4u);
+    // what is left is a record its codec still encodes and releases
+    expect_encodes(src, golden_case(kScript, "af4_moved"), "assign-field source");
 
     Value a8(A8), a4(A4);
     decode_source(kScript, "a_text", a8);

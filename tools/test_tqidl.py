@@ -951,14 +951,16 @@ class Output(unittest.TestCase):
 # Converters between two layouts of a record: one label field that becomes
 # the first of five, and a union whose newer layout has an arm more.
 CONVERT_IDL = """
-struct TqPick { unsigned int id; string text<>; };
-struct TqPick8 { unsigned int ids[5]; string text<>; };
+union TqHow switch (unsigned int how) { case 1: int n; case 2: string s<>; };
+struct TqPick { unsigned int id; string text<>; TqHow how; };
+struct TqPick8 { unsigned int ids[5]; string text<>; TqHow how; };
 union TqWhich switch (unsigned int kind) { case 0: void; case 1: TqPick pick; };
 union TqWhich8 switch (unsigned int kind) { case 0: void; case 1: TqPick8 pick; case 2: unsigned int n; };
 """
 CONVERT_TABLE = """
 struct pick_up TqPick -> TqPick8 local
     id>ids first
+    how move 1
 end
 struct pick_down TqPick8 -> TqPick local
     ids>id first
@@ -996,6 +998,8 @@ class Converters(unittest.TestCase):
         self.assertIn("d->id = s->ids[0];", source)
         # the text member follows the mode: moved
         self.assertIn("memset(&s->text, 0, sizeof s->text);", source)
+        # a moved union left with a kind its codec knows
+        self.assertIn("memset(&s->how, 0, sizeof s->how);\n    s->how.how = 1;", source)
         # a label only the target has, with nothing to convert
         up = source[source.index("unsigned int V1ToV8Which("):source.index("unsigned int V8ToV1Which(")]
         self.assertIn("case 2:\n        break;", up)
@@ -1005,6 +1009,7 @@ class Converters(unittest.TestCase):
             (CONVERT_TABLE.replace("case 0 2: nothing", "case 0: nothing\n    case 2: copy"),
              "TqWhich has no arm 2"),
             (CONVERT_TABLE.replace("id>ids first", "text first"), "'first' needs a fixed array"),
+            (CONVERT_TABLE.replace("how move 1", "text move 1"), "'move 1' needs a union member"),
         ]
         for table, words in cases:
             with self.subTest(words=words):

@@ -111,6 +111,9 @@ cases = {
     "af8_field": afield(255, b"F", Q_NONE, detail_field(536870913)),
     "af8_long": afield(255, LONG40, Q_FIELD, DETAIL_CURRENCY),
     "af4_cut": afield(31, LONG40[:30], ALWAYS, DETAIL_CURRENCY),
+    # the source after its conversion: the detail left as field id 0, the
+    # value of the comparison moved out (no value, type 0)
+    "af4_moved": afield(31, FULL30, q_rel(3, o_field(7), u(2) + u(0)), detail_field(0)),
     "af8_badqual": afield(255, b"F", Q_BAD8, DETAIL_CURRENCY),
     # assignments, each kind
     "a_empty": A_EMPTY,

@@ -33,7 +33,9 @@ Member actions (a struct member; a union arm's member):
                   the source's fixed array into a scalar
   cut             a fixed text array into a narrower one on a character
                   boundary of the process code set (tq_conv_cut)
-  move            the bytes, then the source's member zeroed
+  move [K]        the bytes, then the source's member zeroed; a union's
+                  kind then set to K, when given (a union without a kind-0
+                  arm stays one its codec can release)
   share           the bytes (source and destination share the blocks)
   dup             a text duplicated (a null text stays null)
   deep FN         FN(&destination, &source): a wire copy (Copy<Type>)
@@ -171,7 +173,13 @@ class Emitter:
         if act == "cut":
             return [f"tq_conv_cut({d}, sizeof {d}, {s}, sizeof {s});"], False
         if act == "move":
-            return [f"memcpy(&{d}, &{s}, sizeof {d});", f"memset(&{s}, 0, sizeof {s});"], False
+            out = [f"memcpy(&{d}, &{s}, sizeof {d});", f"memset(&{s}, 0, sizeof {s});"]
+            if one is not None:
+                u = self.model.types.get(self.model.memory_type(m_src.type)) if m_src else None
+                if u is None or u.what != "union":
+                    raise IdlError(f"{where}: 'move {one}' needs a union member")
+                out.append(f"{s}.{u.tag.name} = {one};")
+            return out, False
         if act == "dup":
             return [f"if ({s} != NULL && ({d} = strdup({s})) == NULL) {{",
                     f"    r = {NOMEM};", "    goto fail;", "}"], True
