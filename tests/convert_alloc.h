@@ -19,6 +19,7 @@ template <size_t N> void run_allocation_failures(const std::string &script, cons
     // Once through first: what the library sets up on first use (the code
     // set, the thread's state) is not part of a conversion.
     for (const Case &c : cases) run(script, c);
+    long failed = 0;
     for (const Case &c : cases) {
         if (c.want != 0) continue;
         for (long k = 0;; ++k) {
@@ -36,10 +37,12 @@ template <size_t N> void run_allocation_failures(const std::string &script, cons
                 EXPECT_EQ(r, 0u) << c.from;
                 break;
             }
+            ++failed;
             EXPECT_EQ(r, 154u) << c.from << " allocation " << k;
             EXPECT_TRUE(all_zero(dst.p, c.target.size)) << c.from << " allocation " << k;
         }
     }
+    EXPECT_GT(failed, 0) << "no conversion allocated";
 }
 
 // A union of which only the kind is set (the first member of each): the
