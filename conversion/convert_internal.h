@@ -50,6 +50,13 @@ void tq_conv_release_notify_advanced(TqFilterActionNotify9 *n) TQ_NOEXCEPT;
  * character boundary to at most 128 bytes into a new zero-filled block of
  * 129 bytes of the layout-4 entry; the source keeps its text. */
 unsigned int tq_conv_entry_description(TqEntryListStruct8 *s, TqEntryListStruct4 *d) TQ_NOEXCEPT;
+/* Enumeration limits (data types 6 and 8) of a field limit between layouts
+ * 7 and 8: up into a plain value list (kind 1); down a plain value list with
+ * every value in its place, cut to 30 bytes on a character boundary when
+ * longer; named items and queries (kinds 2, 3) give TQ_CONV_ENUM_LIMIT,
+ * other kinds TQ_CONV_UNKNOWN_KIND. */
+unsigned int tq_conv_enum_limits_up(TqFieldLimitStruct7 *s, TqFieldLimitStruct8 *d) TQ_NOEXCEPT;
+unsigned int tq_conv_enum_limits_down(TqFieldLimitStruct8 *s, TqFieldLimitStruct7 *d) TQ_NOEXCEPT;
 
 TQ_END_DECLS
 

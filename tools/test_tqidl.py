@@ -24,6 +24,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import idlgen  # noqa: E402
 from idlgen.emit_codecs import emit_codecs, emit_walk_header  # noqa: E402
+from idlgen.emit_convert import emit_convert  # noqa: E402
 from idlgen.emit_fill import emit_fill  # noqa: E402
 from idlgen.emit_header import emit_header  # noqa: E402
 from idlgen.emit_layouts import emit_message_layouts  # noqa: E402
@@ -945,6 +946,76 @@ class Output(unittest.TestCase):
             changed = sorted(os.path.relpath(p, out) for p in idlgen.generate(idlgen.Model(paths), out))
             self.assertEqual(changed, ["include/tq/gen/b.h", "oracle/tq_wire.x", "src/b_xdr.c",
                                        "test/b_fill.cpp"])
+
+
+# Converters between two layouts of a record: one label field that becomes
+# the first of five, and a union whose newer layout has an arm more.
+CONVERT_IDL = """
+union TqHow switch (unsigned int how) { case 1: int n; case 2: string s<>; };
+struct TqPick { unsigned int id; string text<>; TqHow how; };
+struct TqPick8 { unsigned int ids[5]; string text<>; TqHow how; };
+union TqWhich switch (unsigned int kind) { case 0: void; case 1: TqPick pick; };
+union TqWhich8 switch (unsigned int kind) { case 0: void; case 1: TqPick8 pick; case 2: unsigned int n; };
+"""
+CONVERT_TABLE = """
+struct pick_up TqPick -> TqPick8 local
+    id>ids first
+    how move 1
+end
+struct pick_down TqPick8 -> TqPick local
+    ids>id first
+end
+union V1ToV8Which TqWhich -> TqWhich8
+    case 0 2: nothing
+    case 1: conv pick_up
+end
+union V8ToV1Which TqWhich8 -> TqWhich
+    case 0: nothing
+    case 1: conv pick_down
+end
+"""
+
+
+class Converters(unittest.TestCase):
+    def convert(self, table):
+        m = model_of(CONVERT_IDL)
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "t.tbl")
+            with open(path, "w") as f:
+                f.write(table)
+            return emit_convert(m, path)
+
+    def test_local_converters_first_elements_and_arms_the_source_lacks(self):
+        source, header = self.convert(CONVERT_TABLE)
+        # local converters: declared static ahead of every definition, in no header
+        proto = "static unsigned int pick_up(TqPick *s, TqPick8 *d);"
+        self.assertLess(source.index(proto), source.index("unsigned int V1ToV8Which("))
+        self.assertIn("static unsigned int pick_down(TqPick8 *s, TqPick *d)\n{", source)
+        self.assertNotIn("pick_", header)
+        self.assertIn("TQ_API unsigned int V1ToV8Which(TqWhich *source, TqWhich8 *destination)", header)
+        # one scalar into the first of the elements, and back
+        self.assertIn("d->ids[0] = s->id;", source)
+        self.assertIn("d->id = s->ids[0];", source)
+        # the text member follows the mode: moved
+        self.assertIn("memset(&s->text, 0, sizeof s->text);", source)
+        # a moved union left with a kind its codec knows
+        self.assertIn("memset(&s->how, 0, sizeof s->how);\n    s->how.how = 1;", source)
+        # a label only the target has, with nothing to convert
+        up = source[source.index("unsigned int V1ToV8Which("):source.index("unsigned int V8ToV1Which(")]
+        self.assertIn("case 2:\n        break;", up)
+
+    def test_converter_errors(self):
+        cases = [
+            (CONVERT_TABLE.replace("case 0 2: nothing", "case 0: nothing\n    case 2: copy"),
+             "TqWhich has no arm 2"),
+            (CONVERT_TABLE.replace("id>ids first", "text first"), "'first' needs a fixed array"),
+            (CONVERT_TABLE.replace("how move 1", "text move 1"), "'move 1' needs a union member"),
+        ]
+        for table, words in cases:
+            with self.subTest(words=words):
+                with self.assertRaises(idlgen.IdlError) as e:
+                    self.convert(table)
+                self.assertIn(words, str(e.exception))
 
 
 class Checks(unittest.TestCase):

@@ -122,6 +122,22 @@ TQ_API unsigned int V1ToV10TqGroupInfoList(TqGroupInfoList *source,
 TQ_API unsigned int V10ToV1TqGroupInfoList(TqGroupInfoList10 *source,
                                            TqGroupInfoList *destination) TQ_NOEXCEPT;
 
+/* ---- Assignments, schemas, workflow connections, menus, limits, mappings --
+ * All generated (tq/gen/convert.h). What the older layout cannot hold:
+ *  - a plug-in call (assignment kind 8) goes down to layout 4 as an empty
+ *    assignment (kind 0), a vendor schema (kind 5) and a vendor mapping
+ *    (kind 4) to layout 1 as kind 1 with nothing; each stays with the source;
+ *  - field limits down to layout 7 keep every enumeration value in its place
+ *    (its number), cut to 30 bytes on a character boundary when longer;
+ *    enumerations of named items or by query give TQ_CONV_ENUM_LIMIT;
+ *    currency, date, view and display limits give TQ_CONV_UNKNOWN_KIND, and
+ *    so do search and data-dictionary menus going down to layout 2;
+ *  - unsafe, as peers expect: the form names of a workflow connection longer
+ *    than 30 bytes are left out going down, so the object loses those forms.
+ * Menu value texts and form names are copied; child menus are converted
+ * into blocks of their own, as deep as the tree goes (decoding bounds trees
+ * from the wire). */
+
 TQ_END_DECLS
 
 #endif

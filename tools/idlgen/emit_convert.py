@@ -29,9 +29,14 @@ Member actions (a struct member; a union arm's member):
                   into the zeroed destination, terminated or not)
   widen           a fixed text array into a wider one (bytes copied, the
                   rest stays zero)
+  first           a scalar into the first element of the target's fixed
+                  array (the others stay zero), or the first element of
+                  the source's fixed array into a scalar
   cut             a fixed text array into a narrower one on a character
                   boundary of the process code set (tq_conv_cut)
-  move            the bytes, then the source's member zeroed
+  move [K]        the bytes, then the source's member zeroed; a union's
+                  kind then set to K, when given (a union without a kind-0
+                  arm stays one its codec can release)
   share           the bytes (source and destination share the blocks)
   dup             a text duplicated (a null text stays null)
   dupcut N        a text duplicated, cut to at most N bytes on a character
@@ -53,7 +58,8 @@ is, pointers included; the others stay zero or stay with the source).
 After an arm's action: 'to M' (the action writes member M of the target
 arm instead of the whole arm), 'from M' (it reads member M of the source
 arm), 'then FN' (on success, FN(&source arm)). A label not named is refused
-with 310.
+with 310. Only the arms that convert a member need the label in the source's
+union.
 
 Lists: an empty source (count 0 or no array) gives an empty destination;
 otherwise the array is allocated zero-filled for the count (154), the
@@ -167,10 +173,22 @@ class Emitter:
             return [f"memcpy(&{d}, &{s}, sizeof {d});"], False
         if act == "widen":
             return [f"memcpy({d}, {s}, sizeof {s});"], False
+        if act == "first":
+            if m_dst is not None and m_dst.kind == "fixed":
+                return [f"{d}[0] = {s};"], False
+            if m_src is not None and m_src.kind == "fixed":
+                return [f"{d} = {s}[0];"], False
+            raise IdlError(f"{where}: 'first' needs a fixed array on one side")
         if act == "cut":
             return [f"tq_conv_cut({d}, sizeof {d}, {s}, sizeof {s});"], False
         if act == "move":
-            return [f"memcpy(&{d}, &{s}, sizeof {d});", f"memset(&{s}, 0, sizeof {s});"], False
+            out = [f"memcpy(&{d}, &{s}, sizeof {d});", f"memset(&{s}, 0, sizeof {s});"]
+            if one is not None:
+                u = self.model.types.get(self.model.memory_type(m_src.type)) if m_src else None
+                if u is None or u.what != "union":
+                    raise IdlError(f"{where}: 'move {one}' needs a union member")
+                out.append(f"{s}.{u.tag.name} = {one};")
+            return out, False
         if act == "dup":
             return [f"if ({s} != NULL && ({d} = tq_conv_strdup({s})) == NULL) {{",
                     f"    r = {NOMEM};", "    goto fail;", "}"], True
@@ -289,10 +307,10 @@ class Emitter:
         fails = False
         for labels, act, arg in c.cases:
             for v in labels:
-                if v not in sarm:
+                if v not in sarm and act not in ("nothing", "empty", "refuse", "as"):
                     raise IdlError(f"{c.line}: {c.name}: {c.src} has no arm {v}")
             out += [f"case {v}:" for v in labels]
-            a_s, a_d = sarm[labels[0]], darm.get(labels[0])
+            a_s, a_d = sarm.get(labels[0]), darm.get(labels[0])
             body = []
             if act == "nothing":
                 pass
