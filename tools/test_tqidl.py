@@ -950,14 +950,14 @@ class Output(unittest.TestCase):
 
 # Converters between two layouts of a record: one label field that becomes
 # the first of five, and a union whose newer layout has an arm more.
-CONVERT_IDL = """
+PICK_IDL = """
 union TqHow switch (unsigned int how) { case 1: int n; case 2: string s<>; };
 struct TqPick { unsigned int id; string text<>; TqHow how; };
 struct TqPick8 { unsigned int ids[5]; string text<>; TqHow how; };
 union TqWhich switch (unsigned int kind) { case 0: void; case 1: TqPick pick; };
 union TqWhich8 switch (unsigned int kind) { case 0: void; case 1: TqPick8 pick; case 2: unsigned int n; };
 """
-CONVERT_TABLE = """
+PICK_TABLE = """
 struct pick_up TqPick -> TqPick8 local
     id>ids first
     how move 1
@@ -978,7 +978,7 @@ end
 
 class Converters(unittest.TestCase):
     def convert(self, table):
-        m = model_of(CONVERT_IDL)
+        m = model_of(PICK_IDL)
         with tempfile.TemporaryDirectory() as d:
             path = os.path.join(d, "t.tbl")
             with open(path, "w") as f:
@@ -986,7 +986,7 @@ class Converters(unittest.TestCase):
             return emit_convert(m, path)
 
     def test_local_converters_first_elements_and_arms_the_source_lacks(self):
-        source, header = self.convert(CONVERT_TABLE)
+        source, header = self.convert(PICK_TABLE)
         # local converters: declared static ahead of every definition, in no header
         proto = "static unsigned int pick_up(TqPick *s, TqPick8 *d);"
         self.assertLess(source.index(proto), source.index("unsigned int V1ToV8Which("))
@@ -1006,10 +1006,10 @@ class Converters(unittest.TestCase):
 
     def test_converter_errors(self):
         cases = [
-            (CONVERT_TABLE.replace("case 0 2: nothing", "case 0: nothing\n    case 2: copy"),
+            (PICK_TABLE.replace("case 0 2: nothing", "case 0: nothing\n    case 2: copy"),
              "TqWhich has no arm 2"),
-            (CONVERT_TABLE.replace("id>ids first", "text first"), "'first' needs a fixed array"),
-            (CONVERT_TABLE.replace("how move 1", "text move 1"), "'move 1' needs a union member"),
+            (PICK_TABLE.replace("id>ids first", "text first"), "'first' needs a fixed array"),
+            (PICK_TABLE.replace("how move 1", "text move 1"), "'move 1' needs a union member"),
         ]
         for table, words in cases:
             with self.subTest(words=words):
