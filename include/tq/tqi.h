@@ -49,6 +49,7 @@
 #include "tq/gen/value.h"
 #include "tq/gen/entry.h"
 #include "tq/gen/qualifier.h"
+#include "tq/gen/user.h"
 #include "tq/release.h"
 
 TQ_BEGIN_DECLS
@@ -305,6 +306,143 @@ TQ_API unsigned int TQIExecuteProcess(TQIControlStruct *control, const char *com
 TQ_API unsigned int TQIGetEntryBLOB(TQIControlStruct *control, const char *schema,
                                     const TQEntryIdList *entryIds, unsigned int fieldId,
                                     TQLocStruct *locator, TQStatusList *status) TQ_NOEXCEPT;
+
+/* ---- User, group, role and application-state calls ---------------------------- */
+
+/* Hooked calls (every step of the frame). Names copied into the requests'
+ * 255-byte members (user, application and state names) must fit with their
+ * terminator: a name of 255 bytes or more is refused with error 180 (the
+ * appended text names the argument) before any hook or host procedure runs,
+ * never cut. A null name is sent as the empty one. Passwords are referenced;
+ * the host must authorise the caller before it answers for another user and
+ * must never trace a password. List outs are optional unless said: when
+ * given their count is set to 0 first and they receive the reply's list
+ * (the caller releases it with its FreeTQ* routine). */
+#define TQI_WORD_GET_LIST_GROUP 959
+#define TQI_WORD_GET_LIST_USER 960
+#define TQI_WORD_VERIFY_USER 961
+#define TQI_WORD_GET_LIST_ROLE 1038
+#define TQI_WORD_GET_LIST_APPLICATION_STATE 1039
+#define TQI_WORD_GET_APPLICATION_STATE 1040
+#define TQI_WORD_SET_APPLICATION_STATE 1041
+#define TQI_WORD_GET_APPLICATION_MESSAGES 1042
+#define TQI_CALL_VERIFY_USER 32
+#define TQI_CALL_GET_LIST_GROUP 33
+#define TQI_CALL_GET_LIST_USER 46
+#define TQI_CALL_GET_LIST_ROLE 126
+#define TQI_CALL_GET_LIST_APPLICATION_STATE 127
+#define TQI_CALL_GET_APPLICATION_STATE 128
+#define TQI_CALL_SET_APPLICATION_STATE 129
+#define TQI_CALL_GET_APPLICATION_MESSAGES 132
+
+/* The groups of a user: user name into the request's 255-byte user name,
+ * password referenced; groups receives the reply's group list. */
+TQ_API unsigned int TQIGetListGroup(TQIControlStruct *control, const char *user,
+                                    const char *password, TQGroupInfoList *groups,
+                                    TQStatusList *status) TQ_NOEXCEPT;
+/* Lists users: list kind (0 to 2) and changed-since time copied into the
+ * request. users is required (without it error 105); a kind above 2 gives
+ * error 235; neither check calls the host or a hook. */
+TQ_API unsigned int TQIGetListUser(TQIControlStruct *control, unsigned int listType,
+                                   TqTimestamp changedSince, TQUserInfoList *users,
+                                   TQStatusList *status) TQ_NOEXCEPT;
+/* Verifies the identity in the control record (the request is the control
+ * block alone). Each flag output given is cleared first and receives the
+ * reply's flag of its place. */
+TQ_API unsigned int TQIVerifyUser(TQIControlStruct *control, TqBoolean *firstFlag,
+                                  TqBoolean *secondFlag, TqBoolean *thirdFlag,
+                                  TQStatusList *status) TQ_NOEXCEPT;
+/* The roles of a user in an application: both names into their 255-byte
+ * members, password referenced; roles receives the reply's role list. */
+TQ_API unsigned int TQIGetListRole(TQIControlStruct *control, const char *application,
+                                   const char *user, const char *password, TQRoleInfoList *roles,
+                                   TQStatusList *status) TQ_NOEXCEPT;
+/* The application state names; states receives the reply's name list. */
+TQ_API unsigned int TQIGetListApplicationState(TQIControlStruct *control, TQNameList *states,
+                                               TQStatusList *status) TQ_NOEXCEPT;
+/* The current state of an application: state (255 bytes, optional)
+ * receives at most 254 bytes of the reply's state name, never half a
+ * character, and a terminator in byte 254 (the reply's array need not be
+ * terminated). */
+TQ_API unsigned int TQIGetApplicationState(TQIControlStruct *control, const char *application,
+                                           char *state, TQStatusList *status) TQ_NOEXCEPT;
+/* Sets the state of an application. A definition-changing call: a refusal
+ * of the host's check adds 9905 "TQISetApplicationState - Cache Changing
+ * call from a Non-Admin thread". A host failure adds 9905
+ * "TQISetApplicationState" and writes nothing back. */
+TQ_API unsigned int TQISetApplicationState(TQIControlStruct *control, const char *application,
+                                           const char *state, TQStatusList *status) TQ_NOEXCEPT;
+/* The messages of an application: messages receives the reply's list of
+ * entry ids. */
+TQ_API unsigned int TQIGetApplicationMessages(TQIControlStruct *control, const char *application,
+                                              TQEntryIdList *messages,
+                                              TQStatusList *status) TQ_NOEXCEPT;
+
+/* ---- Workflow-internal entry calls --------------------------------------------- */
+
+/* Calls for code the server's workflow runs while it processes a request.
+ * They take no control record and carry no identity: they read, create,
+ * change and delete entries without a user (the host must only offer them
+ * to its own workflow). No hook runs; each hands a request record of its
+ * own to the host procedure of its word. The caller's status list is not
+ * emptied: the host's entries are merged into what it holds, on failure
+ * too (before 9905 with the call's name). Names are referenced; a null list
+ * leaves the request's list empty. Returns 4 without a status list, the
+ * result of a failing checked copy (300 when memory runs out: nothing is
+ * added and the host is not called), else the type of the first entry. */
+#define TQI_WORD_WF_SET_CURR_ENTRY 1075
+#define TQI_WORD_WF_SET_ENTRY 1076
+#define TQI_WORD_WF_CREATE_ENTRY 1077
+#define TQI_WORD_WF_GET_LIST_ENTRY_WITH_FIELDS 1078
+#define TQI_WORD_WF_GET_ENTRY 1083
+#define TQI_WORD_WF_DELETE_ENTRY 1084
+#define TQI_WORD_WF_SET_FILTER_PHASING 1092
+#define TQI_WORD_WF_FILTER_API 1093
+
+/* Creates an entry: schema referenced, values copied (a failed copy sends
+ * what it left), option copied. entryId (16 bytes, optional) receives the
+ * new id, terminated; a failure leaves it untouched. */
+TQ_API unsigned int TQIWfCreateEntry(const char *schema, const TQFieldValueList *values,
+                                     char *entryId, unsigned int option,
+                                     TQStatusList *status) TQ_NOEXCEPT;
+/* Sets the values of the entry the workflow works on (values copied as in
+ * TQIWfCreateEntry; option copied). */
+TQ_API unsigned int TQIWfSetCurrEntry(const TQFieldValueList *values, unsigned int option,
+                                      TQStatusList *status) TQ_NOEXCEPT;
+/* Changes an entry: values copied (as in TQIWfCreateEntry), then the entry
+ * ids (checked copy); option copied. */
+TQ_API unsigned int TQIWfSetEntry(const char *schema, const TQEntryIdList *entryIds,
+                                  const TQFieldValueList *values, unsigned int option,
+                                  TQStatusList *status) TQ_NOEXCEPT;
+/* Reads an entry: entry ids and wanted field ids copied (checked); the
+ * request asks for values (1) when values is given, which receives them. */
+TQ_API unsigned int TQIWfGetEntry(const char *schema, const TQEntryIdList *entryIds,
+                                  const TQInternalIdList *fieldIds, TQFieldValueList *values,
+                                  TQStatusList *status) TQ_NOEXCEPT;
+/* Deletes an entry: entry ids copied (checked), option copied. */
+TQ_API unsigned int TQIWfDeleteEntry(const char *schema, const TQEntryIdList *entryIds,
+                                     unsigned int option, TQStatusList *status) TQ_NOEXCEPT;
+/* Lists entries with their fields. The qualifier record is shared by value
+ * (its nested parts stay the caller's); list fields and sort list copied
+ * (checked); first, maximum and the boolean copied; the request's mask has
+ * 1 when entries is given and 2 when matchCount is given. entries receives
+ * the rows (without it they are released); matchCount the number of
+ * matches. */
+TQ_API unsigned int TQIWfGetListEntryWithFields(const char *schema,
+                                                const TQQualifierStruct *qualifier,
+                                                const TQEntryListFieldList *listFields,
+                                                const TQSortList *sortList,
+                                                unsigned int firstEntry, unsigned int maxEntries,
+                                                TqBoolean localeFlag,
+                                                TQEntryListFieldValueList *entries,
+                                                unsigned int *matchCount,
+                                                TQStatusList *status) TQ_NOEXCEPT;
+/* Sets the filter phasing value. */
+TQ_API unsigned int TQIWfSetFilterPhasing(unsigned int phasing, TQStatusList *status) TQ_NOEXCEPT;
+/* Calls a filter service: name referenced, values copied (checked);
+ * outValues (optional) receives the reply's values. */
+TQ_API unsigned int TQIWfFilterAPI(const char *service, const TQValueList *values,
+                                   TQValueList *outValues, TQStatusList *status) TQ_NOEXCEPT;
 
 /* ---- Definition calls ---------------------------------------------------------- */
 
