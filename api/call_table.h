@@ -22,6 +22,9 @@
 #include "tq/gen/msg_list.h"
 #include "tq/gen/msg_user_admin.h"
 #include "tq/rpcstate.h"
+// Schema and field calls.
+#include "tq/gen/msg_field.h"
+#include "tq/gen/msg_schema.h"
 #include "tq/tqi.h"
 
 namespace tq::api {
@@ -137,6 +140,28 @@ void ReleaseBlobReply(TqGetEntryBLOB12Out *reply) noexcept;
     X(WfFilterAPI, "TQIWfFilterAPI", 1093, kNoCallNumber, kInternalPrivate, false, false,        \
       kThree, TqIWfFilterAPI14In, TqIWfFilterAPI14Out, FreeMode{xdr_TqIWfFilterAPI14Out},        \
       "TQIWfFilterAPI")                                                                          \
+    /* Field calls */                                                                            \
+    X(GetField, "TQIGetField", 931, 12, kHooked, false, true, kThree, TqGetField12In,            \
+      TqGetField16Out, xdr_TqGetField16Out, "TQIGetField")                                       \
+    X(WfGetField, "TQIWfGetField", 1088, kNoCallNumber, kInternalZeroControl, false, true, kTwo, \
+      TqGetField12In, TqGetField16Out, xdr_TqGetField16Out, "TQIWfGetField")                     \
+    X(SetField, "TQISetField", 932, 13, kHooked, true, true, kThree, TqSetField16In,             \
+      TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQISetField")                                   \
+    X(CreateField, "TQICreateField", 933, 14, kHooked, true, true, kThree, TqCreateField16In,    \
+      TqCreateField12Out, xdr_TqCreateField12Out, "TQICreateField")                              \
+    X(DeleteField, "TQIDeleteField", 934, 43, kHooked, true, true, kThree, TqDeleteField12In,    \
+      TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQIDeleteField")                                \
+    X(GetListField, "TQIGetListField", 935, 15, kHooked, false, true, kThree,                    \
+      TqGetListField17In, TqGetListField12Out, xdr_TqGetListField12Out, "TQIGetListField")       \
+    X(WfGetListField, "TQIWfGetListField", 1090, kNoCallNumber, kInternalZeroControl, false,     \
+      true, kThree, TqGetListField17In, TqGetListField12Out, xdr_TqGetListField12Out,            \
+      "TQIWfGetListField")                                                                       \
+    X(GetListFieldName, "TQIGetListFieldName", 936, 60, kHooked, false, true, kThree,            \
+      TqGetListFieldName17In, TqGetListFieldName15Out, xdr_TqGetListFieldName15Out,              \
+      "TQIGetListFieldName")                                                                     \
+    X(GetMultipleFields, "TQIGetMultipleFields", 937, 79, kHooked, false, true, kThree,          \
+      TqGetMultipleFields12In, TqGetMultipleFields16Out, xdr_TqGetMultipleFields16Out,           \
+      "TQIGetMultipleFields")                                                                    \
     X(DeleteEscalation, "TQIDeleteEscalation", 951, 51, kHooked, true, true, kThree,             \
       TqDeleteObject15In, TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQIDeleteEscalation")
 

@@ -50,6 +50,8 @@
 #include "tq/gen/entry.h"
 #include "tq/gen/qualifier.h"
 #include "tq/gen/user.h"
+#include "tq/gen/field_limit.h"
+#include "tq/gen/field_mapping.h"
 #include "tq/release.h"
 
 TQ_BEGIN_DECLS
@@ -443,6 +445,133 @@ TQ_API unsigned int TQIWfSetFilterPhasing(unsigned int phasing, TQStatusList *st
  * outValues (optional) receives the reply's values. */
 TQ_API unsigned int TQIWfFilterAPI(const char *service, const TQValueList *values,
                                    TQValueList *outValues, TQStatusList *status) TQ_NOEXCEPT;
+
+/* ---- Field calls --------------------------------------------------------------- */
+
+/* TQIGetField to TQIGetMultipleFields are hooked calls; TQIWfGetField and
+ * TQIWfGetListField are the workflow forms: no control record (the
+ * request's control block stays zero, nothing is written back), no hook,
+ * no identity (the host offers them to its own workflow only). Names and
+ * texts are referenced: in-process they have no bound, although the wire
+ * bounds them. Set, create and delete ask the host's definition-change
+ * check first ("<call> - Cache Changing call from a Non-Admin thread").
+ * Deep copies that fail end the call with 300 before the host is called.
+ * Names handed back (field name, owner, last changer: 255-byte buffers)
+ * hold at most 254 bytes and a terminator. */
+#define TQI_WORD_GET_FIELD 931
+#define TQI_WORD_SET_FIELD 932
+#define TQI_WORD_CREATE_FIELD 933
+#define TQI_WORD_DELETE_FIELD 934
+#define TQI_WORD_GET_LIST_FIELD 935
+#define TQI_WORD_GET_LIST_FIELD_NAME 936
+#define TQI_WORD_GET_MULTIPLE_FIELDS 937
+#define TQI_WORD_WF_GET_FIELD 1088 /* called with the request and the reply only */
+#define TQI_WORD_WF_GET_LIST_FIELD 1090
+#define TQI_CALL_GET_FIELD 12
+#define TQI_CALL_SET_FIELD 13
+#define TQI_CALL_CREATE_FIELD 14
+#define TQI_CALL_GET_LIST_FIELD 15
+#define TQI_CALL_DELETE_FIELD 43
+#define TQI_CALL_GET_LIST_FIELD_NAME 60
+#define TQI_CALL_GET_MULTIPLE_FIELDS 79
+
+/* Reads a field. Every out is optional; the request's mask asks for 1
+ * mapping, 2 default value, 4 permissions, 8 limits, 16 display list, 32
+ * help text, 64 change text, 128 owner, 256 last changer by the outs given.
+ * fieldName receives the reply's name, or the field id in decimal when the
+ * reply's is empty; mapping, default value, permissions, limits, display
+ * list and properties are moved to the caller (FreeTQ* routines); the two
+ * texts are moved, terminated within the reply's count (free()); the rest
+ * copied. */
+TQ_API unsigned int TQIGetField(TQIControlStruct *control, const char *schema,
+                                TqInternalId fieldId, char *fieldName,
+                                TQFieldMappingStruct *mapping, unsigned int *dataType,
+                                unsigned int *option1, unsigned int *option2,
+                                unsigned int *option3, TQValueStruct *defaultValue,
+                                TQPermissionList *permissions, TQFieldLimitStruct *limits,
+                                TQDisplayInstanceList *displayList, char **helpText,
+                                TqTimestamp *changedTime, char *owner, char *lastChangedBy,
+                                char **changeText, TQPropList *properties,
+                                TQStatusList *status) TQ_NOEXCEPT;
+/* As TQIGetField without control record and property list. */
+TQ_API unsigned int TQIWfGetField(const char *schema, TqInternalId fieldId, char *fieldName,
+                                  TQFieldMappingStruct *mapping, unsigned int *dataType,
+                                  unsigned int *option1, unsigned int *option2,
+                                  unsigned int *option3, TQValueStruct *defaultValue,
+                                  TQPermissionList *permissions, TQFieldLimitStruct *limits,
+                                  TQDisplayInstanceList *displayList, char **helpText,
+                                  TqTimestamp *changedTime, char *owner, char *lastChangedBy,
+                                  char **changeText, TQStatusList *status) TQ_NOEXCEPT;
+/* Changes a field: each argument given sets its bit of the request's mask
+ * (1 name, 2 option, 4 create mode, 8 default value, 16 permissions, 32
+ * limits, 64 display list, 128 help text, 256 owner, 512 change text, 1024
+ * mapping, 2048 third value, 4096 bit 0 of flags, 8192 properties); absent
+ * texts are sent empty. The default value, permissions, limits, display list
+ * and properties are deep-copied (a character, diary or display value
+ * without text is sent as no value); the mapping is shared by value.
+ * Checks, in order: nothing to change (no argument but flags): warning 54;
+ * option 0 or above 4: 118; create mode not 1 or 2: 119; a character
+ * default longer than 255: 180. */
+TQ_API unsigned int TQISetField(TQIControlStruct *control, const char *schema,
+                                TqInternalId fieldId, const char *fieldName,
+                                const TQFieldMappingStruct *mapping, const unsigned int *option,
+                                const unsigned int *createMode, const unsigned int *option3,
+                                const TQValueStruct *defaultValue,
+                                const TQPermissionList *permissions,
+                                const TQFieldLimitStruct *limits,
+                                const TQDisplayInstanceList *displayList, const char *helpText,
+                                const char *owner, const char *changeText, unsigned int flags,
+                                const TQPropList *properties, TQStatusList *status) TQ_NOEXCEPT;
+/* Creates a field: *fieldId (required, else 178) is sent and receives the
+ * new field's id. Copies as for TQISetField (a null mapping sends type 0).
+ * Checks, in order: option (118), create mode (119), field id (178), data
+ * type 2 to 43 (110), a default of non-zero type for data type 11, 33, 34
+ * or 42 (111), a character or display default longer than 255 (180), a
+ * default type neither 0, 1 nor the data type (166). */
+TQ_API unsigned int TQICreateField(TQIControlStruct *control, const char *schema,
+                                   TqInternalId *fieldId, TqBoolean idFlag, const char *fieldName,
+                                   const TQFieldMappingStruct *mapping, unsigned int dataType,
+                                   unsigned int option, unsigned int createMode,
+                                   unsigned int option3, const TQValueStruct *defaultValue,
+                                   const TQPermissionList *permissions,
+                                   const TQFieldLimitStruct *limits,
+                                   const TQDisplayInstanceList *displayList, const char *helpText,
+                                   const char *owner, const char *changeText,
+                                   const TQPropList *properties, TQStatusList *status) TQ_NOEXCEPT;
+TQ_API unsigned int TQIDeleteField(TQIControlStruct *control, const char *schema,
+                                   TqInternalId fieldId, unsigned int option,
+                                   TQStatusList *status) TQ_NOEXCEPT;
+/* The ids of a schema's fields: ids is required (else 105); the property
+ * list is shared with the request. */
+TQ_API unsigned int TQIGetListField(TQIControlStruct *control, const char *schema,
+                                    unsigned int fieldTypeMask, TqTimestamp changedSince,
+                                    const TQPropList *properties, TQInternalIdList *ids,
+                                    TQStatusList *status) TQ_NOEXCEPT;
+TQ_API unsigned int TQIWfGetListField(const char *schema, unsigned int fieldTypeMask,
+                                      TqTimestamp changedSince, TQInternalIdList *ids,
+                                      TQStatusList *status) TQ_NOEXCEPT;
+/* The names of a schema's fields: names is required (else 105). */
+TQ_API unsigned int TQIGetListFieldName(TQIControlStruct *control, const char *schema,
+                                        TQNameList *names, TQStatusList *status) TQ_NOEXCEPT;
+/* Reads several fields (the field ids deep-copied). exists is required
+ * (else 292); every other out is optional and sets its bit of the request's
+ * mask (1 ids, 2 names, 4 mappings, 8, 16 and 32 data types, first and
+ * second options, 64 default values, 128 permissions, 256 limits, 512
+ * display lists, 1024 help texts, 2048 times, 4096 owners, 8192 last
+ * changers, 16384 change texts, 32768 third options, 131072 properties).
+ * Lists are moved to the caller; the text lists become lists of text
+ * pointers (no memory: the texts are released, the list left empty and
+ * error 300 added). */
+TQ_API unsigned int TQIGetMultipleFields(
+    TQIControlStruct *control, const char *schema, const TQInternalIdList *fieldIds,
+    TQBooleanList *exists, TQInternalIdList *ids, TQNameList *names,
+    TQFieldMappingList *mappings, TQUnsignedIntList *dataTypes, TQUnsignedIntList *options1,
+    TQUnsignedIntList *options2, TQUnsignedIntList *options3, TQValueList *defaultValues,
+    TQPermissionListList *permissions, TQFieldLimitList *limits,
+    TQDisplayInstanceListList *displayLists, TQTextStringList *helpTexts,
+    TQTimestampList *changedTimes, TQAccessNameList *owners, TQAccessNameList *lastChangedBy,
+    TQTextStringList *changeTexts, TQPropListList *propertyLists,
+    TQStatusList *status) TQ_NOEXCEPT;
 
 /* ---- Definition calls ---------------------------------------------------------- */
 
