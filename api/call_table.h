@@ -162,6 +162,25 @@ void ReleaseBlobReply(TqGetEntryBLOB12Out *reply) noexcept;
     X(GetMultipleFields, "TQIGetMultipleFields", 937, 79, kHooked, false, true, kThree,          \
       TqGetMultipleFields12In, TqGetMultipleFields16Out, xdr_TqGetMultipleFields16Out,           \
       "TQIGetMultipleFields")                                                                    \
+    /* Schema calls */                                                                           \
+    X(GetSchema, "TQIGetSchema", 926, 7, kHooked, false, true, kThree, TqNameMask12In,           \
+      TqGetSchema15Out, xdr_TqGetSchema15Out, "TQIGetSchema")                                    \
+    X(WfGetSchema, "TQIWfGetSchema", 1089, kNoCallNumber, kInternalZeroControl, false, true,     \
+      kThree, TqNameMask12In, TqGetSchema15Out, xdr_TqGetSchema15Out, "TQIWfGetSchema")          \
+    X(SetSchema, "TQISetSchema", 927, 8, kHooked, true, true, kThree, TqSetSchema15In,           \
+      TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQISetSchema")                                  \
+    X(CreateSchema, "TQICreateSchema", 928, 9, kHooked, true, true, kThree, TqCreateSchema15In,  \
+      TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQICreateSchema")                               \
+    X(DeleteSchema, "TQIDeleteSchema", 929, 10, kHooked, true, true, kThree, TqDeleteObject15In, \
+      TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQIDeleteSchema")                               \
+    X(GetListSchema, "TQIGetListSchema", 930, 11, kHooked, false, true, kThree,                  \
+      TqGetListSchema17In, TqGetListOfNames12Out, xdr_TqGetListOfNames12Out, "TQIGetListSchema") \
+    X(WfGetListSchema, "TQIWfGetListSchema", 1091, kNoCallNumber, kInternalZeroControl, false,   \
+      true, kThree, TqGetListSchema17In, TqGetListOfNames12Out, xdr_TqGetListOfNames12Out,       \
+      "TQIWfGetListSchema")                                                                      \
+    X(GetMultipleSchemas, "TQIGetMultipleSchemas", 1014, 86, kHooked, false, true, kThree,       \
+      TqGetMultipleSchemas15In, TqGetMultipleSchemas15Out, xdr_TqGetMultipleSchemas15Out,        \
+      "TQIGetMulitpleSchemas")                                                                   \
     X(DeleteEscalation, "TQIDeleteEscalation", 951, 51, kHooked, true, true, kThree,             \
       TqDeleteObject15In, TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQIDeleteEscalation")
 

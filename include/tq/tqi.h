@@ -52,6 +52,8 @@
 #include "tq/gen/user.h"
 #include "tq/gen/field_limit.h"
 #include "tq/gen/field_mapping.h"
+#include "tq/gen/schema.h"
+#include "tq/entry.h"
 #include "tq/release.h"
 
 TQ_BEGIN_DECLS
@@ -570,6 +572,130 @@ TQ_API unsigned int TQIGetMultipleFields(
     TQPermissionListList *permissions, TQFieldLimitList *limits,
     TQDisplayInstanceListList *displayLists, TQTextStringList *helpTexts,
     TQTimestampList *changedTimes, TQAccessNameList *owners, TQAccessNameList *lastChangedBy,
+    TQTextStringList *changeTexts, TQPropListList *propertyLists,
+    TQStatusList *status) TQ_NOEXCEPT;
+
+/* ---- Schema calls -------------------------------------------------------------- */
+
+/* TQIGetSchema to TQIGetMultipleSchemas are hooked calls; TQIWfGetSchema
+ * and TQIWfGetListSchema are the workflow forms (zero control block, no
+ * hook, no identity, nothing written back). Names and texts are referenced
+ * (no bound in-process). Set, create and delete ask the host's
+ * definition-change check first. Deep copies that fail (also the duplicate
+ * of an archive text) end the call with their result (300) before the host
+ * is called, nothing added.
+ *
+ * Archive settings: the caller's TQArchiveInfoStruct has its target bits
+ * (1 a schema named inline, 4 or 8 a text) and two flags 0x20 and 0x40 in
+ * one archive type; the request and reply carry the target bits as the
+ * target's kind and the flags as a number (1 for 0x20, plus 2 for 0x40).
+ * Each call converts between the two; a text target is duplicated into the
+ * request and moved out of the reply. */
+#define TQI_WORD_GET_SCHEMA 926
+#define TQI_WORD_SET_SCHEMA 927
+#define TQI_WORD_CREATE_SCHEMA 928
+#define TQI_WORD_DELETE_SCHEMA 929
+#define TQI_WORD_GET_LIST_SCHEMA 930
+#define TQI_WORD_GET_MULTIPLE_SCHEMAS 1014
+#define TQI_WORD_WF_GET_SCHEMA 1089
+#define TQI_WORD_WF_GET_LIST_SCHEMA 1091
+#define TQI_CALL_GET_SCHEMA 7
+#define TQI_CALL_SET_SCHEMA 8
+#define TQI_CALL_CREATE_SCHEMA 9
+#define TQI_CALL_DELETE_SCHEMA 10
+#define TQI_CALL_GET_LIST_SCHEMA 11
+#define TQI_CALL_GET_MULTIPLE_SCHEMAS 86
+
+/* Reads a schema. Every out is optional; those given are emptied first.
+ * The request's mask asks for 1 compound schema, 2 permissions, 4 id list,
+ * 8 list fields, 16 sort list, 32 indexes, 64 help text, 128 change text,
+ * 256 properties, 512 archive, 1024 audit, 2048 owner, 4096 last changer
+ * by the outs given. Lists, compound schema and audit settings are moved to
+ * the caller (the second permission list of the reply); the archive is
+ * converted; the names (255-byte buffers) get at most 254 bytes and a
+ * terminator; the two texts are moved, terminated within their count. */
+TQ_API unsigned int TQIGetSchema(TQIControlStruct *control, const char *name,
+                                 TQCompoundSchema *compound, TQSchemaInheritanceList *inheritance,
+                                 TQPermissionList *permissions, TQInternalIdList *idList,
+                                 TQEntryListFieldList *listFields, TQSortList *sortList,
+                                 TQIndexList *indexes, TQArchiveInfoStruct *archive,
+                                 TQAuditInfoStruct *audit, char *extraName, char **helpText,
+                                 TqTimestamp *changedTime, char *owner, char *lastChangedBy,
+                                 char **changeText, TQPropList *properties,
+                                 TQStatusList *status) TQ_NOEXCEPT;
+TQ_API unsigned int TQIWfGetSchema(const char *name, TQCompoundSchema *compound,
+                                   TQSchemaInheritanceList *inheritance,
+                                   TQPermissionList *permissions, TQInternalIdList *idList,
+                                   TQEntryListFieldList *listFields, TQSortList *sortList,
+                                   TQIndexList *indexes, TQArchiveInfoStruct *archive,
+                                   TQAuditInfoStruct *audit, char *extraName, char **helpText,
+                                   TqTimestamp *changedTime, char *owner, char *lastChangedBy,
+                                   char **changeText, TQPropList *properties,
+                                   TQStatusList *status) TQ_NOEXCEPT;
+/* Changes a schema. Mask bits: 1 new name (given, not empty and not the
+ * name; else sent empty), 2 compound schema (shared by value), 4
+ * permissions, 8 id list, 16 list fields, 32 sort list, 64 indexes, 1024
+ * properties (deep copies), 128 help text, 256 owner, 512 change text,
+ * 2048 extra name (referenced, empty when absent), 4096 archive
+ * (converted), 8192 audit (shared by value). ignored1 and ignored2 are not
+ * read. Nothing to change: warning 54, no host call. */
+TQ_API unsigned int TQISetSchema(TQIControlStruct *control, const char *name, const char *newName,
+                                 const TQCompoundSchema *compound, const void *ignored1,
+                                 const TQPermissionList *permissions,
+                                 const TQInternalIdList *idList,
+                                 const TQEntryListFieldList *listFields,
+                                 const TQSortList *sortList, const TQIndexList *indexes,
+                                 const TQArchiveInfoStruct *archive,
+                                 const TQAuditInfoStruct *audit, const char *extraName,
+                                 const char *helpText, const char *owner, const char *changeText,
+                                 const TQPropList *properties, const void *ignored2,
+                                 TQStatusList *status) TQ_NOEXCEPT;
+/* Creates a schema; the compound schema is required (without it 9905
+ * "TQICreateSchema - no compound schema", no host call). Copies as for
+ * TQISetSchema, without a mask. */
+TQ_API unsigned int TQICreateSchema(TQIControlStruct *control, const char *name,
+                                    const TQCompoundSchema *compound, const void *ignored,
+                                    const TQPermissionList *permissions,
+                                    const TQInternalIdList *idList,
+                                    const TQEntryListFieldList *listFields,
+                                    const TQSortList *sortList, const TQIndexList *indexes,
+                                    const TQArchiveInfoStruct *archive,
+                                    const TQAuditInfoStruct *audit, const char *extraName,
+                                    const char *helpText, const char *owner,
+                                    const char *changeText, const TQPropList *properties,
+                                    TQStatusList *status) TQ_NOEXCEPT;
+TQ_API unsigned int TQIDeleteSchema(TQIControlStruct *control, const char *name,
+                                    unsigned int option, TQStatusList *status) TQ_NOEXCEPT;
+/* Lists schema names: names is required (else 105); name sent empty when
+ * absent; id list and properties deep-copied. A name of the reply too long
+ * for a 255-byte slot empties the list and adds its conversion code (type
+ * 2); the list is still handed back. */
+TQ_API unsigned int TQIGetListSchema(TQIControlStruct *control, TqTimestamp changedSince,
+                                     unsigned int schemaType, const char *name,
+                                     const TQInternalIdList *idList, const TQPropList *properties,
+                                     TQNameList *names, TQStatusList *status) TQ_NOEXCEPT;
+TQ_API unsigned int TQIWfGetListSchema(TqTimestamp changedSince, unsigned int schemaType,
+                                       const char *name, const TQInternalIdList *idList,
+                                       const TQPropList *properties, TQNameList *names,
+                                       TQStatusList *status) TQ_NOEXCEPT;
+/* Reads several schemas: names and schema types deep-copied, the id list
+ * (optional) deep-copied into a list of the request's own. Every out is
+ * optional and sets its mask bit (1 existence, 2 names, 4 compounds, 8
+ * permissions, 16 id lists, 32 list fields, 64 sort lists, 128 indexes, 256
+ * extra names, 512 help texts, 1024 times, 2048 owners, 4096 last changers,
+ * 8192 change texts, 16384 properties, 32768 archives, 65536 audits; the
+ * inheritance lists have none). Lists are moved; archives converted into a
+ * new array; text lists become lists of text pointers (no memory: empty
+ * list and error 300). */
+TQ_API unsigned int TQIGetMultipleSchemas(
+    TQIControlStruct *control, TqTimestamp changedSince, const TQUnsignedIntList *schemaTypes,
+    const TQNameList *names, const TQInternalIdList *idList, TQBooleanList *exists,
+    TQNameList *schemaNames, TQCompoundSchemaList *compounds,
+    TQSchemaInheritanceListList *inheritances, TQPermissionListList *permissions,
+    TQInternalIdListList *idLists, TQEntryListFieldListList *listFields,
+    TQSortListList *sortLists, TQIndexListList *indexLists, TQArchiveInfoList *archives,
+    TQAuditInfoList *audits, TQNameList *extraNames, TQTextStringList *helpTexts,
+    TQTimestampList *changedTimes, TQAccessNameList *owners, TQAccessNameList *lastChangedBys,
     TQTextStringList *changeTexts, TQPropListList *propertyLists,
     TQStatusList *status) TQ_NOEXCEPT;
 
