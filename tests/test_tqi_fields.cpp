@@ -412,8 +412,13 @@ TEST(TqiFieldCalls, DefinitionChangeCheckAndFailureTexts) {
             fake::Fixture f;
             f.install_resolved();
             f.host.allowed = allowed;
-            f.host.handlers[row.word] = [](void *, void *p) {
-                fake::set_status(&static_cast<TqStatusOnly12Out *>(p)->status, {{1, 60}});
+            f.host.handlers[row.word] = [&row](void *, void *p) {
+                // Host entries that a hooked call does not merge on failure.
+                TqStatusList6 *replyStatus =
+                    row.word == TQI_WORD_CREATE_FIELD
+                        ? &static_cast<TqCreateField12Out *>(p)->status
+                        : &static_cast<TqStatusOnly12Out *>(p)->status;
+                fake::set_status(replyStatus, {{1, 60}});
                 return 0;
             };
             TQStatusList status{};

@@ -2,6 +2,7 @@
 // request each call fills, the caller's entries kept and the host's merged
 // on success and failure, no hooks, what is handed back, copy failures.
 #include "tqi_fake_host.h"
+#include "tqi_private_words.h"
 // After the C library's headers: it replaces their allocation functions.
 #include "status_alloc_probe.h"
 
@@ -232,6 +233,7 @@ TEST(TqiWorkflowCalls, RequestsKeptEntriesAndResults) {
         for (int ran : {1, 0}) {
             SCOPED_TRACE(std::string(c.name) + (ran ? " host ran" : " host failed"));
             fake::Fixture f;
+            fake::wire_private_words(f);
             f.install_resolved();
             Args a;
             std::string faults = "not called";
@@ -266,6 +268,7 @@ TEST(TqiWorkflowCalls, NoStatusListGivesFour) {
     for (const Case &c : cases()) {
         SCOPED_TRACE(c.name);
         fake::Fixture f;
+        fake::wire_private_words(f);
         f.install_resolved();
         Args a;
         EXPECT_EQ(c.run(a, nullptr, false), 4u);
@@ -276,6 +279,7 @@ TEST(TqiWorkflowCalls, NoStatusListGivesFour) {
 // The list call's mask by the outs given; rows nobody takes are released.
 TEST(TqiWorkflowCalls, ListMaskByOutsAndRowsReleased) {
     fake::Fixture f;
+    fake::wire_private_words(f);
     f.install_resolved();
     unsigned mask = 99;
     f.host.handlers[TQI_WORD_WF_GET_LIST_ENTRY_WITH_FIELDS] = [&](void *q, void *p) {
@@ -310,6 +314,7 @@ TEST(TqiWorkflowCalls, ListMaskByOutsAndRowsReleased) {
 // 300 before the host is called, leaving no copy behind (ASan).
 TEST(TqiWorkflowCalls, NullListsAndCopyFailures) {
     fake::Fixture f;
+    fake::wire_private_words(f);
     f.install_resolved();
     bool empty = false;
     f.host.handlers[TQI_WORD_WF_SET_ENTRY] = [&](void *q, void *) {
