@@ -1,5 +1,7 @@
 // The workflow-internal entry calls: private requests without a control
-// block, no hooks, the caller's status entries kept.
+// block, no hooks, the caller's status entries kept. A field-value copy
+// that fails ends the call: going on would create or change an entry
+// without the values asked for and report success.
 #include <cstring>
 
 #include "api/frame.h"
@@ -26,7 +28,8 @@ TQ_API unsigned int TQIWfCreateEntry(const char *schema, const TQFieldValueList 
     Call<CallId::WfCreateEntry> call(nullptr, status);
     if (!call.start()) return call.result();
     call.req.schema = const_cast<char *>(schema);
-    call.copy_unchecked<CopyTQFieldValueList, FreeTQFieldValueList>(&call.req.values, values);
+    if (!call.copy<CopyTQFieldValueList, FreeTQFieldValueList>(&call.req.values, values))
+        return call.result();
     call.req.option = option;
     if (!call.run()) return call.result();
     if (entryId != nullptr) {
@@ -40,7 +43,8 @@ TQ_API unsigned int TQIWfSetCurrEntry(const TQFieldValueList *values, unsigned i
                                       TQStatusList *status) noexcept {
     Call<CallId::WfSetCurrEntry> call(nullptr, status);
     if (!call.start()) return call.result();
-    call.copy_unchecked<CopyTQFieldValueList, FreeTQFieldValueList>(&call.req.values, values);
+    if (!call.copy<CopyTQFieldValueList, FreeTQFieldValueList>(&call.req.values, values))
+        return call.result();
     call.req.option = option;
     if (!call.run()) return call.result();
     return call.finish();
@@ -52,7 +56,8 @@ TQ_API unsigned int TQIWfSetEntry(const char *schema, const TQEntryIdList *entry
     Call<CallId::WfSetEntry> call(nullptr, status);
     if (!call.start()) return call.result();
     call.req.schema = const_cast<char *>(schema);
-    call.copy_unchecked<CopyTQFieldValueList, FreeTQFieldValueList>(&call.req.values, values);
+    if (!call.copy<CopyTQFieldValueList, FreeTQFieldValueList>(&call.req.values, values))
+        return call.result();
     if (!call.copy<CopyTQEntryIdList, FreeTQEntryIdList>(&call.req.entryId, entryIds))
         return call.result();
     call.req.option = option;

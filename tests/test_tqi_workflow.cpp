@@ -328,10 +328,14 @@ TEST(TqiWorkflowCalls, NullListsAndCopyFailures) {
     f.host.take();
     Args a;
     f.host.handlers[TQI_WORD_WF_GET_ENTRY] = [](void *, void *) { return 1; };
+    f.host.handlers[TQI_WORD_WF_CREATE_ENTRY] = [](void *, void *) { return 1; };
+    f.host.handlers[TQI_WORD_WF_SET_CURR_ENTRY] = [](void *, void *) { return 1; };
     f.host.handlers[TQI_WORD_WF_DELETE_ENTRY] = [](void *, void *) { return 1; };
     f.host.handlers[TQI_WORD_WF_FILTER_API] = [](void *, void *) { return 1; };
     f.host.handlers[TQI_WORD_WF_GET_LIST_ENTRY_WITH_FIELDS] = [](void *, void *) { return 1; };
     const std::vector<std::pair<const char *, std::function<unsigned(TQStatusList *)>>> calls = {
+        {"WfCreateEntry", [&](TQStatusList *s) { return TQIWfCreateEntry("F", &a.values, nullptr, 0, s); }},
+        {"WfSetCurrEntry", [&](TQStatusList *s) { return TQIWfSetCurrEntry(&a.values, 0, s); }},
         {"WfSetEntry", [&](TQStatusList *s) { return TQIWfSetEntry("F", &a.ids, &a.values, 0, s); }},
         {"WfGetEntry", [&](TQStatusList *s) { return TQIWfGetEntry("F", &a.ids, &a.fields, nullptr, s); }},
         {"WfDeleteEntry", [&](TQStatusList *s) { return TQIWfDeleteEntry("F", &a.ids, 0, s); }},

@@ -403,8 +403,8 @@ TQ_API unsigned int TQIGetApplicationMessages(TQIControlStruct *control, const c
 #define TQI_WORD_WF_SET_FILTER_PHASING 1092
 #define TQI_WORD_WF_FILTER_API 1093
 
-/* Creates an entry: schema referenced, values copied (a failed copy sends
- * what it left), option copied. entryId (16 bytes, optional) receives the
+/* Creates an entry: schema referenced, values copied (checked: a failed
+ * copy ends the call with its result), option copied. entryId (16 bytes, optional) receives the
  * new id, terminated; a failure leaves it untouched. */
 TQ_API unsigned int TQIWfCreateEntry(const char *schema, const TQFieldValueList *values,
                                      char *entryId, unsigned int option,
