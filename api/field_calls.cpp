@@ -313,9 +313,9 @@ TQ_API unsigned int TQICreateField(TQIControlStruct *control, const char *schema
                                                                           displayList) ||
         !call.copy<CopyTQPropList, FreeTQPropList>(&req.properties, properties))
         return call.result();
-    req.helpText = const_cast<char *>(helpText);
-    req.owner = const_cast<char *>(owner);
-    req.changeText = const_cast<char *>(changeText);
+    req.helpText = text_or_empty(helpText);
+    req.owner = text_or_empty(owner);
+    req.changeText = text_or_empty(changeText);
     if (!call.run()) return call.result();
     *fieldId = call.rep.fieldId;
     return call.finish();

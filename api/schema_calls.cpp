@@ -346,10 +346,10 @@ TQ_API unsigned int TQICreateSchema(TQIControlStruct *control, const char *name,
                                                   indexes, archive, properties}))
         return copied;
     if (audit != nullptr) req.audit = *audit;
-    req.extraName = const_cast<char *>(extraName);
-    req.helpText = const_cast<char *>(helpText);
-    req.owner = const_cast<char *>(owner);
-    req.changeText = const_cast<char *>(changeText);
+    req.extraName = text_or_empty(extraName);
+    req.helpText = text_or_empty(helpText);
+    req.owner = text_or_empty(owner);
+    req.changeText = text_or_empty(changeText);
     if (!call.run()) return call.result();
     return call.finish();
 }

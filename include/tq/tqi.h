@@ -525,7 +525,8 @@ TQ_API unsigned int TQISetField(TQIControlStruct *control, const char *schema,
                                 const char *owner, const char *changeText, unsigned int flags,
                                 const TQPropList *properties, TQStatusList *status) TQ_NOEXCEPT;
 /* Creates a field: *fieldId (required, else 178) is sent and receives the
- * new field's id. Copies as for TQISetField (a null mapping sends type 0).
+ * new field's id. Copies as for TQISetField (a null mapping sends type 0,
+ * absent texts are sent empty).
  * Checks, in order: option (118), create mode (119), field id (178), data
  * type 2 to 43 (110), a default of non-zero type for data type 11, 33, 34
  * or 42 (111), a character or display default longer than 255 (180), a
@@ -652,7 +653,7 @@ TQ_API unsigned int TQISetSchema(TQIControlStruct *control, const char *name, co
                                  TQStatusList *status) TQ_NOEXCEPT;
 /* Creates a schema; the compound schema is required (without it 9905
  * "TQICreateSchema - no compound schema", no host call). Copies as for
- * TQISetSchema, without a mask. */
+ * TQISetSchema (absent texts sent empty), without a mask. */
 TQ_API unsigned int TQICreateSchema(TQIControlStruct *control, const char *name,
                                     const TQCompoundSchema *compound, const void *ignored,
                                     const TQPermissionList *permissions,
