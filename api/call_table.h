@@ -16,6 +16,15 @@
 #include "tq/gen/msg_server_info.h"
 #include "tq/gen/user.h"
 #include "tq/gen/msg_generic.h"
+// User, group, role, application-state and workflow-internal calls.
+#include "tq/gen/msg_app_state.h"
+#include "tq/gen/msg_internal.h"
+#include "tq/gen/msg_list.h"
+#include "tq/gen/msg_user_admin.h"
+#include "tq/rpcstate.h"
+// Schema and field calls.
+#include "tq/gen/msg_field.h"
+#include "tq/gen/msg_schema.h"
 #include "tq/tqi.h"
 
 namespace tq::api {
@@ -86,6 +95,92 @@ void ReleaseBlobReply(TqGetEntryBLOB12Out *reply) noexcept;
     X(GetListEntryWithFields, "TQIGetListEntryWithFields", 991, 73, kHooked, false, true,        \
       kThree, TqGetListEntry12In, TqGetListEntryWithFields12Out, ReleaseListWithFieldsReply,     \
       "TQIGetListEntryEithFields")                                                              \
+    /* Users, groups, roles and application states */                                          \
+    X(GetListGroup, "TQIGetListGroup", 959, 33, kHooked, false, true, kThree, TqGetListGroup12In, \
+      TqGetListGroup15Out, xdr_TqGetListGroup15Out, "TQIGetListGroup")                           \
+    X(GetListUser, "TQIGetListUser", 960, 46, kHooked, false, true, kThree, TqGetListUser12In,    \
+      TqGetListUser12Out, xdr_TqGetListUser12Out, "TQIGetListUser")                              \
+    X(VerifyUser, "TQIVerifyUser", 961, 32, kHooked, false, true, kThree, TqVerifyUser12In,      \
+      TqVerifyUser12Out, xdr_TqVerifyUser12Out, "TQIVerifyUser")                                 \
+    X(GetListRole, "TQIGetListRole", 1038, 126, kHooked, false, true, kThree, TqGetListRole12In, \
+      TqGetListRole15Out, xdr_TqGetListRole15Out, "TQIGetListRole")                              \
+    X(GetListApplicationState, "TQIGetListApplicationState", 1039, 127, kHooked, false, true,    \
+      kThree, TqGetListApplicationState12In, TqGetListApplicationState12Out,                     \
+      xdr_TqGetListApplicationState12Out, "TQIGetListApplicationState")                          \
+    X(GetApplicationState, "TQIGetApplicationState", 1040, 128, kHooked, false, true, kThree,    \
+      TqGetApplicationState12In, TqGetApplicationState12Out, xdr_TqGetApplicationState12Out,     \
+      "TQIGetApplicationState")                                                                  \
+    X(SetApplicationState, "TQISetApplicationState", 1041, 129, kHooked, true, true, kThree,     \
+      TqSetApplicationState12In, TqStatusOnly12Out, xdr_TqStatusOnly12Out,                       \
+      "TQISetApplicationState")                                                                  \
+    X(GetApplicationMessages, "TQIGetApplicationMessages", 1042, 132, kHooked, false, true,      \
+      kThree, TqGetApplicationMessages12In, TqGetApplicationMessages12Out,                       \
+      xdr_TqGetApplicationMessages12Out, "TQIGetApplicationMessages")                            \
+    /* Workflow-internal entry calls */                                                          \
+    X(WfCreateEntry, "TQIWfCreateEntry", 1077, kNoCallNumber, kInternalPrivate, false, false,    \
+      kThree, TqIWfCreateEntry13In, TqIWfCreateEntry12Out, FreeMode{xdr_TqIWfCreateEntry12Out},  \
+      "TQIWfCreateEntry")                                                                        \
+    X(WfSetCurrEntry, "TQIWfSetCurrEntry", 1075, kNoCallNumber, kInternalPrivate, false, true,   \
+      kThree, TqIWfSetCurrEntry13In, TqIWfSetCurrEntry12Out,                                     \
+      FreeMode{xdr_TqIWfSetCurrEntry12Out}, "TQIWfSetCurrEntry")                                 \
+    X(WfSetEntry, "TQIWfSetEntry", 1076, kNoCallNumber, kInternalPrivate, false, false, kThree,  \
+      TqIWfSetEntry13In, TqIWfSetEntry12Out, FreeMode{xdr_TqIWfSetEntry12Out}, "TQIWfSetEntry")  \
+    X(WfGetEntry, "TQIWfGetEntry", 1083, kNoCallNumber, kInternalPrivate, false, true, kThree,   \
+      TqIWfGetEntry12In, TqIWfGetEntry12Out, FreeMode{xdr_TqIWfGetEntry12Out}, "TQIWfGetEntry")  \
+    X(WfDeleteEntry, "TQIWfDeleteEntry", 1084, kNoCallNumber, kInternalPrivate, false, true,     \
+      kThree, TqIWfDeleteEntry12In, TqIWfDeleteEntry12Out, FreeMode{xdr_TqIWfDeleteEntry12Out},  \
+      "TQIWfDeleteEntry")                                                                        \
+    X(WfGetListEntryWithFields, "TQIWfGetListEntryWithFields", 1078, kNoCallNumber,              \
+      kInternalPrivate, false, true, kThree, TqIWfGetListEntryWithFields12In,                    \
+      TqIWfGetListEntryWithFields12Out, FreeMode{xdr_TqIWfGetListEntryWithFields12Out},          \
+      "TQIWfGetListEntryWithFields")                                                             \
+    X(WfSetFilterPhasing, "TQIWfSetFilterPhasing", 1092, kNoCallNumber, kInternalPrivate, false, \
+      true, kThree, TqIWfSetFilterPhasing14In, TqIWfSetFilterPhasing14Out,                       \
+      FreeMode{xdr_TqIWfSetFilterPhasing14Out}, "TQIWfSetFilterPhasing")                         \
+    X(WfFilterAPI, "TQIWfFilterAPI", 1093, kNoCallNumber, kInternalPrivate, false, false,        \
+      kThree, TqIWfFilterAPI14In, TqIWfFilterAPI14Out, FreeMode{xdr_TqIWfFilterAPI14Out},        \
+      "TQIWfFilterAPI")                                                                          \
+    /* Field calls */                                                                            \
+    X(GetField, "TQIGetField", 931, 12, kHooked, false, true, kThree, TqGetField12In,            \
+      TqGetField16Out, xdr_TqGetField16Out, "TQIGetField")                                       \
+    X(WfGetField, "TQIWfGetField", 1088, kNoCallNumber, kInternalZeroControl, false, true, kTwo, \
+      TqGetField12In, TqGetField16Out, xdr_TqGetField16Out, "TQIWfGetField")                     \
+    X(SetField, "TQISetField", 932, 13, kHooked, true, true, kThree, TqSetField16In,             \
+      TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQISetField")                                   \
+    X(CreateField, "TQICreateField", 933, 14, kHooked, true, true, kThree, TqCreateField16In,    \
+      TqCreateField12Out, xdr_TqCreateField12Out, "TQICreateField")                              \
+    X(DeleteField, "TQIDeleteField", 934, 43, kHooked, true, true, kThree, TqDeleteField12In,    \
+      TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQIDeleteField")                                \
+    X(GetListField, "TQIGetListField", 935, 15, kHooked, false, true, kThree,                    \
+      TqGetListField17In, TqGetListField12Out, xdr_TqGetListField12Out, "TQIGetListField")       \
+    X(WfGetListField, "TQIWfGetListField", 1090, kNoCallNumber, kInternalZeroControl, false,     \
+      true, kThree, TqGetListField17In, TqGetListField12Out, xdr_TqGetListField12Out,            \
+      "TQIWfGetListField")                                                                       \
+    X(GetListFieldName, "TQIGetListFieldName", 936, 60, kHooked, false, true, kThree,            \
+      TqGetListFieldName17In, TqGetListFieldName15Out, xdr_TqGetListFieldName15Out,              \
+      "TQIGetListFieldName")                                                                     \
+    X(GetMultipleFields, "TQIGetMultipleFields", 937, 79, kHooked, false, true, kThree,          \
+      TqGetMultipleFields12In, TqGetMultipleFields16Out, xdr_TqGetMultipleFields16Out,           \
+      "TQIGetMultipleFields")                                                                    \
+    /* Schema calls */                                                                           \
+    X(GetSchema, "TQIGetSchema", 926, 7, kHooked, false, true, kThree, TqNameMask12In,           \
+      TqGetSchema15Out, xdr_TqGetSchema15Out, "TQIGetSchema")                                    \
+    X(WfGetSchema, "TQIWfGetSchema", 1089, kNoCallNumber, kInternalZeroControl, false, true,     \
+      kThree, TqNameMask12In, TqGetSchema15Out, xdr_TqGetSchema15Out, "TQIWfGetSchema")          \
+    X(SetSchema, "TQISetSchema", 927, 8, kHooked, true, true, kThree, TqSetSchema15In,           \
+      TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQISetSchema")                                  \
+    X(CreateSchema, "TQICreateSchema", 928, 9, kHooked, true, true, kThree, TqCreateSchema15In,  \
+      TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQICreateSchema")                               \
+    X(DeleteSchema, "TQIDeleteSchema", 929, 10, kHooked, true, true, kThree, TqDeleteObject15In, \
+      TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQIDeleteSchema")                               \
+    X(GetListSchema, "TQIGetListSchema", 930, 11, kHooked, false, true, kThree,                  \
+      TqGetListSchema17In, TqGetListOfNames12Out, xdr_TqGetListOfNames12Out, "TQIGetListSchema") \
+    X(WfGetListSchema, "TQIWfGetListSchema", 1091, kNoCallNumber, kInternalZeroControl, false,   \
+      true, kThree, TqGetListSchema17In, TqGetListOfNames12Out, xdr_TqGetListOfNames12Out,       \
+      "TQIWfGetListSchema")                                                                      \
+    X(GetMultipleSchemas, "TQIGetMultipleSchemas", 1014, 86, kHooked, false, true, kThree,       \
+      TqGetMultipleSchemas15In, TqGetMultipleSchemas15Out, xdr_TqGetMultipleSchemas15Out,        \
+      "TQIGetMulitpleSchemas")                                                                   \
     X(DeleteEscalation, "TQIDeleteEscalation", 951, 51, kHooked, true, true, kThree,             \
       TqDeleteObject15In, TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQIDeleteEscalation")
 
@@ -126,6 +221,17 @@ inline void ReleaseReply(int (*codec)(XDR *, Reply *) noexcept, Reply *reply) no
 template <class Reply>
 inline void ReleaseReply(void (*release)(Reply *) noexcept, Reply *reply) noexcept {
     release(reply);
+}
+
+// Replies without a control block (workflow-internal and private-request
+// calls), released whole by their codec in free mode.
+template <class Reply>
+struct FreeMode {
+    int (*codec)(XDR *, Reply *) noexcept;
+};
+template <class Reply>
+inline void ReleaseReply(FreeMode<Reply> release, Reply *reply) noexcept {
+    slxdr_free(GetRPCStatePtr(), reinterpret_cast<xdrproc_t>(release.codec), reply);
 }
 
 TQ_API_CALLS(TQ_API_CALL_TYPES)

@@ -261,7 +261,9 @@ bool Frame::run(void *request, void *reply, TqStatusList6 *replyStatus) noexcept
 }
 
 unsigned Frame::finish(const TqControlStruct12 *replyControl) noexcept {
-    if (replyControl != nullptr && row_.cls != CallClass::kInternalZeroControl &&
+    // A null record gave a zero control block; nothing is written back.
+    if (replyControl != nullptr && control_ != nullptr &&
+        row_.cls != CallClass::kInternalZeroControl &&
         row_.cls != CallClass::kInternalPrivate) {
         control_->cacheId = replyControl->cacheId;
         control_->operationTime = replyControl->operationTime;

@@ -202,6 +202,9 @@ static void *worker(void *arg) {
     return NULL;
 }
 
+void add_schema_procedures(TQIServiceTable *table);
+unsigned show_schema_calls(void);
+
 static int by_description(const void *a, const void *b) {
     return strcmp(((const TQEntryListStruct *)a)->description, ((const TQEntryListStruct *)b)->description);
 }
@@ -217,6 +220,7 @@ int show_inprocess(void) {
     table.words[TQI_WORD_SET_ENTRY] = WORD(host_set);
     table.words[TQI_WORD_GET_ENTRY] = WORD(host_get);
     table.words[TQI_WORD_GET_LIST_ENTRY] = WORD(host_list);
+    add_schema_procedures(&table);
     TQStatusList status = {0, NULL};
     if (TQIInitialization(&table, &status) != 0) return 1;
 
@@ -249,6 +253,7 @@ int show_inprocess(void) {
     for (unsigned i = 0; i < entries.count; ++i)
         printf("    %s  %s\n", entries.items[i].entryIds.items[0], entries.items[i].description);
     FreeTQEntryListList(&entries, 0);
+    failures += show_schema_calls();
     pthread_mutex_lock(&storeLock);
     for (unsigned i = 0; i < storeCount; ++i) FreeTQFieldValueList(&store[i].values, 0);
     storeCount = 0;

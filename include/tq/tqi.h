@@ -49,6 +49,11 @@
 #include "tq/gen/value.h"
 #include "tq/gen/entry.h"
 #include "tq/gen/qualifier.h"
+#include "tq/gen/user.h"
+#include "tq/gen/field_limit.h"
+#include "tq/gen/field_mapping.h"
+#include "tq/gen/schema.h"
+#include "tq/entry.h"
 #include "tq/release.h"
 
 TQ_BEGIN_DECLS
@@ -305,6 +310,395 @@ TQ_API unsigned int TQIExecuteProcess(TQIControlStruct *control, const char *com
 TQ_API unsigned int TQIGetEntryBLOB(TQIControlStruct *control, const char *schema,
                                     const TQEntryIdList *entryIds, unsigned int fieldId,
                                     TQLocStruct *locator, TQStatusList *status) TQ_NOEXCEPT;
+
+/* ---- User, group, role and application-state calls ---------------------------- */
+
+/* Hooked calls (every step of the frame). Names copied into the requests'
+ * 255-byte members (user, application and state names) must fit with their
+ * terminator: a name of 255 bytes or more is refused with error 180 (the
+ * appended text names the argument) before any hook or host procedure runs,
+ * never cut. A null name is sent as the empty one. Passwords are referenced;
+ * the host must authorise the caller before it answers for another user and
+ * must never trace a password. List outs are optional unless said: when
+ * given their count is set to 0 first and they receive the reply's list
+ * (the caller releases it with its FreeTQ* routine). */
+#define TQI_WORD_GET_LIST_GROUP 959
+#define TQI_WORD_GET_LIST_USER 960
+#define TQI_WORD_VERIFY_USER 961
+#define TQI_WORD_GET_LIST_ROLE 1038
+#define TQI_WORD_GET_LIST_APPLICATION_STATE 1039
+#define TQI_WORD_GET_APPLICATION_STATE 1040
+#define TQI_WORD_SET_APPLICATION_STATE 1041
+#define TQI_WORD_GET_APPLICATION_MESSAGES 1042
+#define TQI_CALL_VERIFY_USER 32
+#define TQI_CALL_GET_LIST_GROUP 33
+#define TQI_CALL_GET_LIST_USER 46
+#define TQI_CALL_GET_LIST_ROLE 126
+#define TQI_CALL_GET_LIST_APPLICATION_STATE 127
+#define TQI_CALL_GET_APPLICATION_STATE 128
+#define TQI_CALL_SET_APPLICATION_STATE 129
+#define TQI_CALL_GET_APPLICATION_MESSAGES 132
+
+/* The groups of a user: user name into the request's 255-byte user name,
+ * password referenced; groups receives the reply's group list. */
+TQ_API unsigned int TQIGetListGroup(TQIControlStruct *control, const char *user,
+                                    const char *password, TQGroupInfoList *groups,
+                                    TQStatusList *status) TQ_NOEXCEPT;
+/* Lists users: list kind (0 to 2) and changed-since time copied into the
+ * request. users is required (without it error 105); a kind above 2 gives
+ * error 235; neither check calls the host or a hook. */
+TQ_API unsigned int TQIGetListUser(TQIControlStruct *control, unsigned int listType,
+                                   TqTimestamp changedSince, TQUserInfoList *users,
+                                   TQStatusList *status) TQ_NOEXCEPT;
+/* Verifies the identity in the control record (the request is the control
+ * block alone). Each flag output given is cleared first and receives the
+ * reply's flag of its place. */
+TQ_API unsigned int TQIVerifyUser(TQIControlStruct *control, TqBoolean *firstFlag,
+                                  TqBoolean *secondFlag, TqBoolean *thirdFlag,
+                                  TQStatusList *status) TQ_NOEXCEPT;
+/* The roles of a user in an application: both names into their 255-byte
+ * members, password referenced; roles receives the reply's role list. */
+TQ_API unsigned int TQIGetListRole(TQIControlStruct *control, const char *application,
+                                   const char *user, const char *password, TQRoleInfoList *roles,
+                                   TQStatusList *status) TQ_NOEXCEPT;
+/* The application state names; states receives the reply's name list. */
+TQ_API unsigned int TQIGetListApplicationState(TQIControlStruct *control, TQNameList *states,
+                                               TQStatusList *status) TQ_NOEXCEPT;
+/* The current state of an application: state (255 bytes, optional)
+ * receives at most 254 bytes of the reply's state name, never half a
+ * character, and a terminator in byte 254 (the reply's array need not be
+ * terminated). */
+TQ_API unsigned int TQIGetApplicationState(TQIControlStruct *control, const char *application,
+                                           char *state, TQStatusList *status) TQ_NOEXCEPT;
+/* Sets the state of an application. A definition-changing call: a refusal
+ * of the host's check adds 9905 "TQISetApplicationState - Cache Changing
+ * call from a Non-Admin thread". A host failure adds 9905
+ * "TQISetApplicationState" and writes nothing back. */
+TQ_API unsigned int TQISetApplicationState(TQIControlStruct *control, const char *application,
+                                           const char *state, TQStatusList *status) TQ_NOEXCEPT;
+/* The messages of an application: messages receives the reply's list of
+ * entry ids. */
+TQ_API unsigned int TQIGetApplicationMessages(TQIControlStruct *control, const char *application,
+                                              TQEntryIdList *messages,
+                                              TQStatusList *status) TQ_NOEXCEPT;
+
+/* ---- Workflow-internal entry calls --------------------------------------------- */
+
+/* Calls for code the server's workflow runs while it processes a request.
+ * They take no control record and carry no identity: they read, create,
+ * change and delete entries without a user (the host must only offer them
+ * to its own workflow). No hook runs; each hands a request record of its
+ * own to the host procedure of its word. The caller's status list is not
+ * emptied: the host's entries are merged into what it holds, on failure
+ * too (before 9905 with the call's name). Names are referenced; a null list
+ * leaves the request's list empty. Returns 4 without a status list, the
+ * result of a failing checked copy (300 when memory runs out: nothing is
+ * added and the host is not called), else the type of the first entry. */
+#define TQI_WORD_WF_SET_CURR_ENTRY 1075
+#define TQI_WORD_WF_SET_ENTRY 1076
+#define TQI_WORD_WF_CREATE_ENTRY 1077
+#define TQI_WORD_WF_GET_LIST_ENTRY_WITH_FIELDS 1078
+#define TQI_WORD_WF_GET_ENTRY 1083
+#define TQI_WORD_WF_DELETE_ENTRY 1084
+#define TQI_WORD_WF_SET_FILTER_PHASING 1092
+#define TQI_WORD_WF_FILTER_API 1093
+
+/* Creates an entry: schema referenced, values copied (checked: a failed
+ * copy ends the call with its result), option copied. entryId (16 bytes, optional) receives the
+ * new id, terminated; a failure leaves it untouched. */
+TQ_API unsigned int TQIWfCreateEntry(const char *schema, const TQFieldValueList *values,
+                                     char *entryId, unsigned int option,
+                                     TQStatusList *status) TQ_NOEXCEPT;
+/* Sets the values of the entry the workflow works on (values copied as in
+ * TQIWfCreateEntry; option copied). */
+TQ_API unsigned int TQIWfSetCurrEntry(const TQFieldValueList *values, unsigned int option,
+                                      TQStatusList *status) TQ_NOEXCEPT;
+/* Changes an entry: values copied (as in TQIWfCreateEntry), then the entry
+ * ids (checked copy); option copied. */
+TQ_API unsigned int TQIWfSetEntry(const char *schema, const TQEntryIdList *entryIds,
+                                  const TQFieldValueList *values, unsigned int option,
+                                  TQStatusList *status) TQ_NOEXCEPT;
+/* Reads an entry: entry ids and wanted field ids copied (checked); the
+ * request asks for values (1) when values is given, which receives them. */
+TQ_API unsigned int TQIWfGetEntry(const char *schema, const TQEntryIdList *entryIds,
+                                  const TQInternalIdList *fieldIds, TQFieldValueList *values,
+                                  TQStatusList *status) TQ_NOEXCEPT;
+/* Deletes an entry: entry ids copied (checked), option copied. */
+TQ_API unsigned int TQIWfDeleteEntry(const char *schema, const TQEntryIdList *entryIds,
+                                     unsigned int option, TQStatusList *status) TQ_NOEXCEPT;
+/* Lists entries with their fields. The qualifier record is shared by value
+ * (its nested parts stay the caller's); list fields and sort list copied
+ * (checked); first, maximum and the boolean copied; the request's mask has
+ * 1 when entries is given and 2 when matchCount is given. entries receives
+ * the rows (without it they are released); matchCount the number of
+ * matches. */
+TQ_API unsigned int TQIWfGetListEntryWithFields(const char *schema,
+                                                const TQQualifierStruct *qualifier,
+                                                const TQEntryListFieldList *listFields,
+                                                const TQSortList *sortList,
+                                                unsigned int firstEntry, unsigned int maxEntries,
+                                                TqBoolean localeFlag,
+                                                TQEntryListFieldValueList *entries,
+                                                unsigned int *matchCount,
+                                                TQStatusList *status) TQ_NOEXCEPT;
+/* Sets the filter phasing value. */
+TQ_API unsigned int TQIWfSetFilterPhasing(unsigned int phasing, TQStatusList *status) TQ_NOEXCEPT;
+/* Calls a filter service: name referenced, values copied (checked);
+ * outValues (optional) receives the reply's values. */
+TQ_API unsigned int TQIWfFilterAPI(const char *service, const TQValueList *values,
+                                   TQValueList *outValues, TQStatusList *status) TQ_NOEXCEPT;
+
+/* ---- Field calls --------------------------------------------------------------- */
+
+/* TQIGetField to TQIGetMultipleFields are hooked calls; TQIWfGetField and
+ * TQIWfGetListField are the workflow forms: no control record (the
+ * request's control block stays zero, nothing is written back), no hook,
+ * no identity (the host offers them to its own workflow only). Names and
+ * texts are referenced: in-process they have no bound, although the wire
+ * bounds them. Set, create and delete ask the host's definition-change
+ * check first ("<call> - Cache Changing call from a Non-Admin thread").
+ * Deep copies that fail end the call with 300 before the host is called.
+ * Names handed back (field name, owner, last changer: 255-byte buffers)
+ * hold at most 254 bytes and a terminator. */
+#define TQI_WORD_GET_FIELD 931
+#define TQI_WORD_SET_FIELD 932
+#define TQI_WORD_CREATE_FIELD 933
+#define TQI_WORD_DELETE_FIELD 934
+#define TQI_WORD_GET_LIST_FIELD 935
+#define TQI_WORD_GET_LIST_FIELD_NAME 936
+#define TQI_WORD_GET_MULTIPLE_FIELDS 937
+#define TQI_WORD_WF_GET_FIELD 1088 /* called with the request and the reply only */
+#define TQI_WORD_WF_GET_LIST_FIELD 1090
+#define TQI_CALL_GET_FIELD 12
+#define TQI_CALL_SET_FIELD 13
+#define TQI_CALL_CREATE_FIELD 14
+#define TQI_CALL_GET_LIST_FIELD 15
+#define TQI_CALL_DELETE_FIELD 43
+#define TQI_CALL_GET_LIST_FIELD_NAME 60
+#define TQI_CALL_GET_MULTIPLE_FIELDS 79
+
+/* Reads a field. Every out is optional; the request's mask asks for 1
+ * mapping, 2 default value, 4 permissions, 8 limits, 16 display list, 32
+ * help text, 64 change text, 128 owner, 256 last changer by the outs given.
+ * fieldName receives the reply's name, or the field id in decimal when the
+ * reply's is empty; mapping, default value, permissions, limits, display
+ * list and properties are moved to the caller (FreeTQ* routines); the two
+ * texts are moved, terminated within the reply's count (free()); the rest
+ * copied. */
+TQ_API unsigned int TQIGetField(TQIControlStruct *control, const char *schema,
+                                TqInternalId fieldId, char *fieldName,
+                                TQFieldMappingStruct *mapping, unsigned int *dataType,
+                                unsigned int *option1, unsigned int *option2,
+                                unsigned int *option3, TQValueStruct *defaultValue,
+                                TQPermissionList *permissions, TQFieldLimitStruct *limits,
+                                TQDisplayInstanceList *displayList, char **helpText,
+                                TqTimestamp *changedTime, char *owner, char *lastChangedBy,
+                                char **changeText, TQPropList *properties,
+                                TQStatusList *status) TQ_NOEXCEPT;
+/* As TQIGetField without control record and property list. */
+TQ_API unsigned int TQIWfGetField(const char *schema, TqInternalId fieldId, char *fieldName,
+                                  TQFieldMappingStruct *mapping, unsigned int *dataType,
+                                  unsigned int *option1, unsigned int *option2,
+                                  unsigned int *option3, TQValueStruct *defaultValue,
+                                  TQPermissionList *permissions, TQFieldLimitStruct *limits,
+                                  TQDisplayInstanceList *displayList, char **helpText,
+                                  TqTimestamp *changedTime, char *owner, char *lastChangedBy,
+                                  char **changeText, TQStatusList *status) TQ_NOEXCEPT;
+/* Changes a field: each argument given sets its bit of the request's mask
+ * (1 name, 2 option, 4 create mode, 8 default value, 16 permissions, 32
+ * limits, 64 display list, 128 help text, 256 owner, 512 change text, 1024
+ * mapping, 2048 third value, 4096 bit 0 of flags, 8192 properties); absent
+ * texts are sent empty. The default value, permissions, limits, display list
+ * and properties are deep-copied (a character, diary or display value
+ * without text is sent as no value); the mapping is shared by value.
+ * Checks, in order: nothing to change (no argument but flags): warning 54;
+ * option 0 or above 4: 118; create mode not 1 or 2: 119; a character
+ * default longer than 255: 180. */
+TQ_API unsigned int TQISetField(TQIControlStruct *control, const char *schema,
+                                TqInternalId fieldId, const char *fieldName,
+                                const TQFieldMappingStruct *mapping, const unsigned int *option,
+                                const unsigned int *createMode, const unsigned int *option3,
+                                const TQValueStruct *defaultValue,
+                                const TQPermissionList *permissions,
+                                const TQFieldLimitStruct *limits,
+                                const TQDisplayInstanceList *displayList, const char *helpText,
+                                const char *owner, const char *changeText, unsigned int flags,
+                                const TQPropList *properties, TQStatusList *status) TQ_NOEXCEPT;
+/* Creates a field: *fieldId (required, else 178) is sent and receives the
+ * new field's id. Copies as for TQISetField (a null mapping sends type 0,
+ * absent texts are sent empty).
+ * Checks, in order: option (118), create mode (119), field id (178), data
+ * type 2 to 43 (110), a default of non-zero type for data type 11, 33, 34
+ * or 42 (111), a character or display default longer than 255 (180), a
+ * default type neither 0, 1 nor the data type (166). */
+TQ_API unsigned int TQICreateField(TQIControlStruct *control, const char *schema,
+                                   TqInternalId *fieldId, TqBoolean idFlag, const char *fieldName,
+                                   const TQFieldMappingStruct *mapping, unsigned int dataType,
+                                   unsigned int option, unsigned int createMode,
+                                   unsigned int option3, const TQValueStruct *defaultValue,
+                                   const TQPermissionList *permissions,
+                                   const TQFieldLimitStruct *limits,
+                                   const TQDisplayInstanceList *displayList, const char *helpText,
+                                   const char *owner, const char *changeText,
+                                   const TQPropList *properties, TQStatusList *status) TQ_NOEXCEPT;
+TQ_API unsigned int TQIDeleteField(TQIControlStruct *control, const char *schema,
+                                   TqInternalId fieldId, unsigned int option,
+                                   TQStatusList *status) TQ_NOEXCEPT;
+/* The ids of a schema's fields: ids is required (else 105); the property
+ * list is shared with the request. */
+TQ_API unsigned int TQIGetListField(TQIControlStruct *control, const char *schema,
+                                    unsigned int fieldTypeMask, TqTimestamp changedSince,
+                                    const TQPropList *properties, TQInternalIdList *ids,
+                                    TQStatusList *status) TQ_NOEXCEPT;
+TQ_API unsigned int TQIWfGetListField(const char *schema, unsigned int fieldTypeMask,
+                                      TqTimestamp changedSince, TQInternalIdList *ids,
+                                      TQStatusList *status) TQ_NOEXCEPT;
+/* The names of a schema's fields: names is required (else 105). */
+TQ_API unsigned int TQIGetListFieldName(TQIControlStruct *control, const char *schema,
+                                        TQNameList *names, TQStatusList *status) TQ_NOEXCEPT;
+/* Reads several fields (the field ids deep-copied). exists is required
+ * (else 292); every other out is optional and sets its bit of the request's
+ * mask (1 ids, 2 names, 4 mappings, 8, 16 and 32 data types, first and
+ * second options, 64 default values, 128 permissions, 256 limits, 512
+ * display lists, 1024 help texts, 2048 times, 4096 owners, 8192 last
+ * changers, 16384 change texts, 32768 third options, 131072 properties).
+ * Lists are moved to the caller; the text lists become lists of text
+ * pointers (no memory: the texts are released, the list left empty and
+ * error 300 added). */
+TQ_API unsigned int TQIGetMultipleFields(
+    TQIControlStruct *control, const char *schema, const TQInternalIdList *fieldIds,
+    TQBooleanList *exists, TQInternalIdList *ids, TQNameList *names,
+    TQFieldMappingList *mappings, TQUnsignedIntList *dataTypes, TQUnsignedIntList *options1,
+    TQUnsignedIntList *options2, TQUnsignedIntList *options3, TQValueList *defaultValues,
+    TQPermissionListList *permissions, TQFieldLimitList *limits,
+    TQDisplayInstanceListList *displayLists, TQTextStringList *helpTexts,
+    TQTimestampList *changedTimes, TQAccessNameList *owners, TQAccessNameList *lastChangedBy,
+    TQTextStringList *changeTexts, TQPropListList *propertyLists,
+    TQStatusList *status) TQ_NOEXCEPT;
+
+/* ---- Schema calls -------------------------------------------------------------- */
+
+/* TQIGetSchema to TQIGetMultipleSchemas are hooked calls; TQIWfGetSchema
+ * and TQIWfGetListSchema are the workflow forms (zero control block, no
+ * hook, no identity, nothing written back). Names and texts are referenced
+ * (no bound in-process). Set, create and delete ask the host's
+ * definition-change check first. Deep copies that fail (also the duplicate
+ * of an archive text) end the call with their result (300) before the host
+ * is called, nothing added.
+ *
+ * Archive settings: the caller's TQArchiveInfoStruct has its target bits
+ * (1 a schema named inline, 4 or 8 a text) and two flags 0x20 and 0x40 in
+ * one archive type; the request and reply carry the target bits as the
+ * target's kind and the flags as a number (1 for 0x20, plus 2 for 0x40).
+ * Each call converts between the two; a text target is duplicated into the
+ * request and moved out of the reply. */
+#define TQI_WORD_GET_SCHEMA 926
+#define TQI_WORD_SET_SCHEMA 927
+#define TQI_WORD_CREATE_SCHEMA 928
+#define TQI_WORD_DELETE_SCHEMA 929
+#define TQI_WORD_GET_LIST_SCHEMA 930
+#define TQI_WORD_GET_MULTIPLE_SCHEMAS 1014
+#define TQI_WORD_WF_GET_SCHEMA 1089
+#define TQI_WORD_WF_GET_LIST_SCHEMA 1091
+#define TQI_CALL_GET_SCHEMA 7
+#define TQI_CALL_SET_SCHEMA 8
+#define TQI_CALL_CREATE_SCHEMA 9
+#define TQI_CALL_DELETE_SCHEMA 10
+#define TQI_CALL_GET_LIST_SCHEMA 11
+#define TQI_CALL_GET_MULTIPLE_SCHEMAS 86
+
+/* Reads a schema. Every out is optional; those given are emptied first.
+ * The request's mask asks for 1 compound schema, 2 permissions, 4 id list,
+ * 8 list fields, 16 sort list, 32 indexes, 64 help text, 128 change text,
+ * 256 properties, 512 archive, 1024 audit, 2048 owner, 4096 last changer
+ * by the outs given. Lists, compound schema and audit settings are moved to
+ * the caller (the second permission list of the reply); the archive is
+ * converted; the names (255-byte buffers) get at most 254 bytes and a
+ * terminator; the two texts are moved, terminated within their count. */
+TQ_API unsigned int TQIGetSchema(TQIControlStruct *control, const char *name,
+                                 TQCompoundSchema *compound, TQSchemaInheritanceList *inheritance,
+                                 TQPermissionList *permissions, TQInternalIdList *idList,
+                                 TQEntryListFieldList *listFields, TQSortList *sortList,
+                                 TQIndexList *indexes, TQArchiveInfoStruct *archive,
+                                 TQAuditInfoStruct *audit, char *extraName, char **helpText,
+                                 TqTimestamp *changedTime, char *owner, char *lastChangedBy,
+                                 char **changeText, TQPropList *properties,
+                                 TQStatusList *status) TQ_NOEXCEPT;
+TQ_API unsigned int TQIWfGetSchema(const char *name, TQCompoundSchema *compound,
+                                   TQSchemaInheritanceList *inheritance,
+                                   TQPermissionList *permissions, TQInternalIdList *idList,
+                                   TQEntryListFieldList *listFields, TQSortList *sortList,
+                                   TQIndexList *indexes, TQArchiveInfoStruct *archive,
+                                   TQAuditInfoStruct *audit, char *extraName, char **helpText,
+                                   TqTimestamp *changedTime, char *owner, char *lastChangedBy,
+                                   char **changeText, TQPropList *properties,
+                                   TQStatusList *status) TQ_NOEXCEPT;
+/* Changes a schema. Mask bits: 1 new name (given, not empty and not the
+ * name; else sent empty), 2 compound schema (shared by value), 4
+ * permissions, 8 id list, 16 list fields, 32 sort list, 64 indexes, 1024
+ * properties (deep copies), 128 help text, 256 owner, 512 change text,
+ * 2048 extra name (referenced, empty when absent), 4096 archive
+ * (converted), 8192 audit (shared by value). ignored1 and ignored2 are not
+ * read. Nothing to change: warning 54, no host call. */
+TQ_API unsigned int TQISetSchema(TQIControlStruct *control, const char *name, const char *newName,
+                                 const TQCompoundSchema *compound, const void *ignored1,
+                                 const TQPermissionList *permissions,
+                                 const TQInternalIdList *idList,
+                                 const TQEntryListFieldList *listFields,
+                                 const TQSortList *sortList, const TQIndexList *indexes,
+                                 const TQArchiveInfoStruct *archive,
+                                 const TQAuditInfoStruct *audit, const char *extraName,
+                                 const char *helpText, const char *owner, const char *changeText,
+                                 const TQPropList *properties, const void *ignored2,
+                                 TQStatusList *status) TQ_NOEXCEPT;
+/* Creates a schema; the compound schema is required (without it 9905
+ * "TQICreateSchema - no compound schema", no host call). Copies as for
+ * TQISetSchema (absent texts sent empty), without a mask. */
+TQ_API unsigned int TQICreateSchema(TQIControlStruct *control, const char *name,
+                                    const TQCompoundSchema *compound, const void *ignored,
+                                    const TQPermissionList *permissions,
+                                    const TQInternalIdList *idList,
+                                    const TQEntryListFieldList *listFields,
+                                    const TQSortList *sortList, const TQIndexList *indexes,
+                                    const TQArchiveInfoStruct *archive,
+                                    const TQAuditInfoStruct *audit, const char *extraName,
+                                    const char *helpText, const char *owner,
+                                    const char *changeText, const TQPropList *properties,
+                                    TQStatusList *status) TQ_NOEXCEPT;
+TQ_API unsigned int TQIDeleteSchema(TQIControlStruct *control, const char *name,
+                                    unsigned int option, TQStatusList *status) TQ_NOEXCEPT;
+/* Lists schema names: names is required (else 105); name sent empty when
+ * absent; id list and properties deep-copied. A name of the reply too long
+ * for a 255-byte slot empties the list and adds its conversion code (type
+ * 2); the list is still handed back. */
+TQ_API unsigned int TQIGetListSchema(TQIControlStruct *control, TqTimestamp changedSince,
+                                     unsigned int schemaType, const char *name,
+                                     const TQInternalIdList *idList, const TQPropList *properties,
+                                     TQNameList *names, TQStatusList *status) TQ_NOEXCEPT;
+TQ_API unsigned int TQIWfGetListSchema(TqTimestamp changedSince, unsigned int schemaType,
+                                       const char *name, const TQInternalIdList *idList,
+                                       const TQPropList *properties, TQNameList *names,
+                                       TQStatusList *status) TQ_NOEXCEPT;
+/* Reads several schemas: names and schema types deep-copied, the id list
+ * (optional) deep-copied into a list of the request's own. Every out is
+ * optional and sets its mask bit (1 existence, 2 names, 4 compounds, 8
+ * permissions, 16 id lists, 32 list fields, 64 sort lists, 128 indexes, 256
+ * extra names, 512 help texts, 1024 times, 2048 owners, 4096 last changers,
+ * 8192 change texts, 16384 properties, 32768 archives, 65536 audits; the
+ * inheritance lists have none). Lists are moved; archives converted into a
+ * new array; text lists become lists of text pointers (no memory: empty
+ * list and error 300). */
+TQ_API unsigned int TQIGetMultipleSchemas(
+    TQIControlStruct *control, TqTimestamp changedSince, const TQUnsignedIntList *schemaTypes,
+    const TQNameList *names, const TQInternalIdList *idList, TQBooleanList *exists,
+    TQNameList *schemaNames, TQCompoundSchemaList *compounds,
+    TQSchemaInheritanceListList *inheritances, TQPermissionListList *permissions,
+    TQInternalIdListList *idLists, TQEntryListFieldListList *listFields,
+    TQSortListList *sortLists, TQIndexListList *indexLists, TQArchiveInfoList *archives,
+    TQAuditInfoList *audits, TQNameList *extraNames, TQTextStringList *helpTexts,
+    TQTimestampList *changedTimes, TQAccessNameList *owners, TQAccessNameList *lastChangedBys,
+    TQTextStringList *changeTexts, TQPropListList *propertyLists,
+    TQStatusList *status) TQ_NOEXCEPT;
 
 /* ---- Definition calls ---------------------------------------------------------- */
 
