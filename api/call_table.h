@@ -17,6 +17,10 @@
 #include "tq/gen/user.h"
 #include "tq/gen/msg_generic.h"
 #include "tq/tqi.h"
+// Filters, active links and external candidates.
+#include "tq/gen/msg_active_link.h"
+#include "tq/gen/msg_filter.h"
+#include "tq/gen/msg_notification.h"
 
 namespace tq::api {
 
@@ -87,7 +91,46 @@ void ReleaseBlobReply(TqGetEntryBLOB12Out *reply) noexcept;
       kThree, TqGetListEntry12In, TqGetListEntryWithFields12Out, ReleaseListWithFieldsReply,     \
       "TQIGetListEntryEithFields")                                                              \
     X(DeleteEscalation, "TQIDeleteEscalation", 951, 51, kHooked, true, true, kThree,             \
-      TqDeleteObject15In, TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQIDeleteEscalation")
+      TqDeleteObject15In, TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQIDeleteEscalation")    \
+    TQ_API_WORKFLOW_CALLS(X)
+
+// Filters, external candidates and active links.
+#define TQ_API_WORKFLOW_CALLS(X)                                                                 \
+    X(GetFilter, "TQIGetFilter", 943, 21, kHooked, false, true, kThree, TqNameMask12In,          \
+      TqGetFilter14Out, xdr_TqGetFilter14Out, "TQIGetFilter")                                    \
+    X(SetFilter, "TQISetFilter", 944, 22, kHooked, true, true, kThree, TqSetFilter15In,          \
+      TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQISetFilter")                                  \
+    X(CreateFilter, "TQICreateFilter", 945, 23, kHooked, true, true, kThree, TqCreateFilter15In, \
+      TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQICreateFilter")                               \
+    X(DeleteFilter, "TQIDeleteFilter", 946, 24, kHooked, true, true, kThree, TqDeleteObject15In, \
+      TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQIDeleteFilter")                               \
+    X(GetListFilter, "TQIGetListFilter", 947, 25, kHooked, false, true, kThree,                  \
+      TqGetListByNameAndProps17In, TqGetListOfNames12Out, xdr_TqGetListOfNames12Out,             \
+      "TQIGetListFilter")                                                                        \
+    X(GetMultipleFilters, "TQIGetMultipleFilters", 1017, 83, kHooked, false, true, kThree,       \
+      TqNameListAndTime15In, TqGetMultipleFilters15Out, xdr_TqGetMultipleFilters15Out,           \
+      "TQIGetMultipleFilters")                                                                   \
+    X(GetListExtSchemaCandidates, "TQIGetListExtSchemaCandidates", 1018, 106, kHookedMerge,      \
+      false, true, kThree, TqGetListExtSchemaCandidates12In, TqGetListExtSchemaCandidates12Out,  \
+      xdr_TqGetListExtSchemaCandidates12Out, "TQIGetMultipleExtFieldCandidates")                 \
+    X(GetMultipleExtFieldCandidates, "TQIGetMultipleExtFieldCandidates", 1019, 107,              \
+      kHookedMerge, false, true, kThree, TqGetMultipleExtFieldCandidates12In,                    \
+      TqGetMultipleExtFieldCandidates15Out, xdr_TqGetMultipleExtFieldCandidates15Out,            \
+      "TQIGetMultipleExtFieldCandidates")                                                        \
+    X(GetActiveLink, "TQIGetActiveLink", 953, 38, kHooked, false, true, kThree, TqNameMask12In,  \
+      TqGetActiveLink15Out, xdr_TqGetActiveLink15Out, "TQIGetActiveLink")                        \
+    X(SetActiveLink, "TQISetActiveLink", 954, 39, kHooked, true, true, kThree,                   \
+      TqSetActiveLink15In, TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQISetActiveLink")         \
+    X(GetMultipleActiveLinks, "TQIGetMultipleActiveLinks", 955, 82, kHooked, false, true,        \
+      kThree, TqNameListAndTime15In, TqGetMultipleActiveLinks15Out,                              \
+      xdr_TqGetMultipleActiveLinks15Out, "TQIGetMultipleActivelinks")                            \
+    X(CreateActiveLink, "TQICreateActiveLink", 956, 40, kHooked, true, true, kThree,             \
+      TqCreateActiveLink15In, TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQICreateActiveLink")   \
+    X(DeleteActiveLink, "TQIDeleteActivelink", 957, 41, kHooked, true, true, kThree,             \
+      TqDeleteObject15In, TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQIDeleteActivelink")       \
+    X(GetListActiveLink, "TQIGetListActiveLink", 958, 42, kHooked, false, true, kThree,          \
+      TqGetListByNameAndProps17In, TqGetListOfNames12Out, xdr_TqGetListOfNames12Out,             \
+      "TQIGetListActiveLink")
 
 enum class CallId : unsigned {
 #define TQ_API_CALL_ID(id, ...) id,
