@@ -21,6 +21,10 @@
 #include "tq/gen/msg_active_link.h"
 #include "tq/gen/msg_filter.h"
 #include "tq/gen/msg_notification.h"
+// Calls that need only their row and argument filling.
+#include "tq/gen/msg_internal.h"
+#include "tq/gen/msg_multiple_fields.h"
+#include "tq/gen/msg_view.h"
 
 namespace tq::api {
 
@@ -59,6 +63,11 @@ void ReleaseServiceEntryReply(TqServiceEntry12Out *reply) noexcept;
 void ReleaseExecuteProcessReply(TqExecuteProcess12Out *reply) noexcept;
 void ReleaseListWithFieldsReply(TqGetListEntryWithFields12Out *reply) noexcept;
 void ReleaseBlobReply(TqGetEntryBLOB12Out *reply) noexcept;
+// Replies without a control block (api/frame_only_calls.cpp).
+void ReleaseFlushSQLReply(TqIFlushSQL12Out *reply) noexcept;
+void ReleaseKeywordValueReply(TqIConvertKeyWordToValue12Out *reply) noexcept;
+void ReleaseKeywordCheckReply(TqICheckStringForKeyword12Out *reply) noexcept;
+void ReleaseLoadQualifierReply(TqILoadTQQualifierStruct12Out *reply) noexcept;
 
 // X(id, name, word, number, class, check, setup, args, request, reply, release, failText)
 //   release: a codec (released in free mode) or a Release* function above.
@@ -130,7 +139,46 @@ void ReleaseBlobReply(TqGetEntryBLOB12Out *reply) noexcept;
       TqDeleteObject15In, TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQIDeleteActivelink")       \
     X(GetListActiveLink, "TQIGetListActiveLink", 958, 42, kHooked, false, true, kThree,          \
       TqGetListByNameAndProps17In, TqGetListOfNames12Out, xdr_TqGetListOfNames12Out,             \
-      "TQIGetListActiveLink")
+      "TQIGetListActiveLink")                                                                    \
+    TQ_API_FRAME_ONLY_CALLS(X)
+
+// Calls that need only their row and argument filling.
+#define TQ_API_FRAME_ONLY_CALLS(X)                                                               \
+    X(DeleteCharMenu, "TQIDeleteCharMenu", 941, 19, kHooked, true, true, kThree,                 \
+      TqDeleteObject15In, TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQIDeleteCharMenu")         \
+    X(DeleteMultipleFields, "TQIDeleteMultipleFields", 973, 56, kHooked, true, true, kThree,     \
+      TqDeleteMultipleFields12In, TqStatusOnly12Out, xdr_TqStatusOnly12Out,                      \
+      "TQIDeleteMultipleFields")                                                                 \
+    X(GetListSQL, "TQIGetListSQL", 974, 59, kHooked, false, true, kThree, TqGetListSQL12In,      \
+      TqGetListSQL12Out, xdr_TqGetListSQL12Out, "TQIGetListSQL")                                 \
+    X(DeleteVUI, "TQIDeleteVUI", 984, 65, kHooked, true, true, kThree, TqDeleteVUI12In,          \
+      TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQIDeleteVUI")                                  \
+    X(DeleteContainer, "TQIDeleteContainer", 996, 77, kHooked, true, true, kThree,               \
+      TqDeleteObject15In, TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQIDeleteContainer")        \
+    X(GetServerProps, "TQIGetServerProps", 1069, kNoCallNumber, kInternal, false, false, kThree, \
+      TqIGetServerProps13In, TqIGetServerProps13Out, xdr_TqIGetServerProps13Out,                 \
+      "TQIGetServerProps")                                                                       \
+    X(LoadQualifierStruct, "TQITQLoadQualifierStruct", 1073, kNoCallNumber, kInternalKeep,       \
+      false, true, kThree, TqILoadTQQualifierStruct12In, TqILoadTQQualifierStruct12Out,          \
+      ReleaseLoadQualifierReply, "TQITQLoadQualifierStruct")                                     \
+    X(ConvertKeyWordToValue, "TQIConvertKeyWordToValue", 1079, kNoCallNumber, kInternalPrivate,  \
+      false, true, kThree, TqIConvertKeyWordToValue12In, TqIConvertKeyWordToValue12Out,          \
+      ReleaseKeywordValueReply, "TQIConvertKeyWordToValue")                                      \
+    X(CheckStringForKeyword, "TQICheckStringForKeyword", 1080, kNoCallNumber, kInternalPrivate,  \
+      false, true, kThree, TqICheckStringForKeyword12In, TqICheckStringForKeyword12Out,          \
+      ReleaseKeywordCheckReply, "TQICheckStringForKeyword")                                      \
+    X(FlushSQL, "TQITqFlushSQL", 1081, kNoCallNumber, kInternalPrivate, false, true, kThree,     \
+      TqDummyIn, TqIFlushSQL12Out, ReleaseFlushSQLReply, "TQITqFlushSQL")                        \
+    X(WriteTraceLog, "TQIWriteTraceLog", 1082, kNoCallNumber, kInternalKeep, false, true, kTwo,  \
+      TqIWriteTraceLog12In, TqIWriteTraceLog12Out, xdr_TqIWriteTraceLog12Out, "TQIWriteTraceLog") \
+    X(QueueInternalCall, "TQIQueueInternalCall", 1085, kNoCallNumber, kInternal, false, true,    \
+      kTwo, TqIQueueInternalCall12In, TqIQueueInternalCall12Out, xdr_TqIQueueInternalCall12Out,  \
+      "TQIQueueInternalCall")                                                                    \
+    X(AddTimedCall, "TQIAddTimedCall", 1086, kNoCallNumber, kInternal, false, true, kTwo,        \
+      TqIAddTimedCall12In, TqIAddTimedCall12Out, xdr_TqIAddTimedCall12Out, "TQIAddTimedCall")    \
+    X(RemovedTimedCall, "TQIRemovedTimedCall", 1087, kNoCallNumber, kInternal, false, true,      \
+      kTwo, TqIRemoveTimedCall12In, TqIRemoveTimedCall12Out, xdr_TqIRemoveTimedCall12Out,        \
+      "TQIRemovedTimedCall")
 
 enum class CallId : unsigned {
 #define TQ_API_CALL_ID(id, ...) id,

@@ -503,6 +503,95 @@ TQ_API unsigned int TQIGetMultipleActiveLinks(
     TQTextStringList *changeDiaries, TQPropListList *props, TQUnsignedIntList *optionWords,
     TQNameList *trailingNames, TQStatusList *status) TQ_NOEXCEPT;
 
+/* ---- Calls that need only their row and argument filling --------------------------- */
+
+#define TQI_WORD_DELETE_CHAR_MENU 941
+#define TQI_WORD_DELETE_MULTIPLE_FIELDS 973
+#define TQI_WORD_GET_LIST_SQL 974
+#define TQI_WORD_DELETE_VUI 984
+#define TQI_WORD_DELETE_CONTAINER 996
+#define TQI_WORD_GET_SERVER_PROPS 1069
+#define TQI_WORD_LOAD_QUALIFIER_STRUCT 1073
+#define TQI_WORD_CONVERT_KEYWORD_TO_VALUE 1079
+#define TQI_WORD_CHECK_STRING_FOR_KEYWORD 1080
+#define TQI_WORD_FLUSH_SQL 1081
+#define TQI_WORD_WRITE_TRACE_LOG 1082
+#define TQI_WORD_QUEUE_INTERNAL_CALL 1085
+#define TQI_WORD_ADD_TIMED_CALL 1086
+#define TQI_WORD_REMOVE_TIMED_CALL 1087
+#define TQI_CALL_DELETE_CHAR_MENU 19
+#define TQI_CALL_DELETE_MULTIPLE_FIELDS 56
+#define TQI_CALL_GET_LIST_SQL 59
+#define TQI_CALL_DELETE_VUI 65
+#define TQI_CALL_DELETE_CONTAINER 77
+
+/* Definition-changing deletions (the host's cacheChangeAllowed check runs
+ * first): the name (or schema) is referenced, the option (view id) passed
+ * unchanged; the field ids of TQIDeleteMultipleFields are copied (null:
+ * an empty list; a failed copy returns 300 and calls nothing). */
+TQ_API unsigned int TQIDeleteCharMenu(TQIControlStruct *control, const char *name,
+                                      unsigned int option, TQStatusList *status) TQ_NOEXCEPT;
+TQ_API unsigned int TQIDeleteContainer(TQIControlStruct *control, const char *name,
+                                       unsigned int option, TQStatusList *status) TQ_NOEXCEPT;
+TQ_API unsigned int TQIDeleteVUI(TQIControlStruct *control, const char *schema,
+                                 TqInternalId viewId, TQStatusList *status) TQ_NOEXCEPT;
+TQ_API unsigned int TQIDeleteMultipleFields(TQIControlStruct *control, const char *schema,
+                                            const TQInternalIdList *fieldIds, unsigned int option,
+                                            TQStatusList *status) TQ_NOEXCEPT;
+/* Runs an SQL statement on the server's database (sqlCommand referenced,
+ * null: the empty text) and lists at most maxEntries rows. rows (optional,
+ * emptied first) receives the rows; matchCount (optional) asks the host for
+ * the number of matches and receives it. The statement is the caller's:
+ * the host must authorise the caller and must not run text taken from
+ * untrusted input. */
+TQ_API unsigned int TQIGetListSQL(TQIControlStruct *control, const char *sqlCommand,
+                                  unsigned int maxEntries, TQValueListList *rows,
+                                  unsigned int *matchCount, TQStatusList *status) TQ_NOEXCEPT;
+/* The server's properties named by propertyIds (copied; null: all the host
+ * gives). properties (optional, emptied first) receives them. No hooks;
+ * the reply's entries are merged also when the host fails. */
+TQ_API unsigned int TQIGetServerProps(TQIControlStruct *control,
+                                      const TQUnsignedIntList *propertyIds, TQPropList *properties,
+                                      TQStatusList *status) TQ_NOEXCEPT;
+/* Asks the host to parse qualifierText for schema (name2: the host's second
+ * name); qualifier (optional, emptied first) receives the parsed
+ * qualifier. Keeps what the status list held. The reply has no control
+ * block: the record's first members are not written back. */
+TQ_API unsigned int TQITQLoadQualifierStruct(TQIControlStruct *control, const char *schema,
+                                             const char *name2, const char *qualifierText,
+                                             TQQualifierStruct *qualifier,
+                                             TQStatusList *status) TQ_NOEXCEPT;
+/* Keyword calls and the SQL flush: no control block, so no identity (the
+ * host must restrict who may call them). They keep what the status list
+ * held. value (optional, emptied first) receives the keyword's value; the
+ * value passed to TQICheckStringForKeyword is shared with the request. */
+TQ_API unsigned int TQIConvertKeyWordToValue(unsigned int keyword, TQValueStruct *value,
+                                             TQStatusList *status) TQ_NOEXCEPT;
+TQ_API unsigned int TQICheckStringForKeyword(const char *text, const TQValueStruct *value,
+                                             const char *secondText,
+                                             TQStatusList *status) TQ_NOEXCEPT;
+TQ_API unsigned int TQITqFlushSQL(unsigned int number, TQStatusList *status) TQ_NOEXCEPT;
+/* Writes to the host's trace log: the numbers, flags and text (null: the
+ * empty text) go into the request as given; entries (optional) is shared
+ * with the request, not copied. The host procedure takes request and reply
+ * only; keeps what the status list held. */
+TQ_API unsigned int TQIWriteTraceLog(TQIControlStruct *control, int number1, int number2,
+                                     TqBoolean flag1, const TQStatusList *entries,
+                                     TqBoolean flag2, const char *text, unsigned int number3,
+                                     TQStatusList *status) TQ_NOEXCEPT;
+/* Internal calls (no hooks; the reply's entries are merged also when the
+ * host fails; the host procedure takes request and reply only): queue an
+ * internal call of the three numbers; add a timed call of the three texts
+ * (null: the empty text) at when, handle (optional, 0 first) receiving its
+ * handle; remove the timed call of a handle. */
+TQ_API unsigned int TQIQueueInternalCall(TQIControlStruct *control, int number1, int number2,
+                                         int number3, TQStatusList *status) TQ_NOEXCEPT;
+TQ_API unsigned int TQIAddTimedCall(TQIControlStruct *control, const char *text1,
+                                    const char *text2, const char *text3, TqTimestamp when,
+                                    int *handle, TQStatusList *status) TQ_NOEXCEPT;
+TQ_API unsigned int TQIRemovedTimedCall(TQIControlStruct *control, int handle,
+                                        TQStatusList *status) TQ_NOEXCEPT;
+
 /* 1 when both lists are given, have the same count and the same ids in the
  * same order (compared as texts of at most 16 bytes); else 0. */
 TQ_API int SameTQEntryIdList(const TQEntryIdList *first, const TQEntryIdList *second) TQ_NOEXCEPT;
