@@ -25,6 +25,8 @@
 #include "tq/gen/msg_internal.h"
 #include "tq/gen/msg_multiple_fields.h"
 #include "tq/gen/msg_view.h"
+#include "tq/gen/msg_char_menu.h"
+#include "tq/gen/msg_overlay.h"
 
 namespace tq::api {
 
@@ -178,7 +180,21 @@ void ReleaseLoadQualifierReply(TqILoadTQQualifierStruct12Out *reply) noexcept;
       TqIAddTimedCall12In, TqIAddTimedCall12Out, xdr_TqIAddTimedCall12Out, "TQIAddTimedCall")    \
     X(RemovedTimedCall, "TQIRemovedTimedCall", 1087, kNoCallNumber, kInternal, false, true,      \
       kTwo, TqIRemoveTimedCall12In, TqIRemoveTimedCall12Out, xdr_TqIRemoveTimedCall12Out,        \
-      "TQIRemovedTimedCall")
+      "TQIRemovedTimedCall")                                                                     \
+    X(GetListCharMenu, "TQIGetListCharMenu", 942, 20, kHooked, false, true, kThree,              \
+      TqGetListCharMenu17In, TqGetListOfNames12Out, xdr_TqGetListOfNames12Out,                   \
+      "TQIGetListCharMenu")                                                                      \
+    X(GetListEscalation, "TQIGetListEscalation", 952, 52, kHooked, false, true, kThree,          \
+      TqGetListByNameAndProps17In, TqGetListOfNames12Out, xdr_TqGetListOfNames12Out,             \
+      "TQIGetListEscalation")                                                                    \
+    X(EndClientManagedTransaction, "TQIEndClientManagedTransaction", 1095, kNoCallNumber,        \
+      kInternalKeep, false, true, kThree, TqEndTransaction14In, TqStatusOnly12Out,               \
+      xdr_TqStatusOnly12Out, "TQIEndClientManagedTransaction")                                   \
+    X(CreateOverlay, "TQICreateOverlay", 1116, 197, kHooked, true, false, kThree,                \
+      TqCreateOverlay17In, TqCreateOverlay17Out, xdr_TqCreateOverlay17Out, "TQICreateOverlay")   \
+    X(CreateOverlayFromObject, "TQICreateOverlayFromObject", 1117, 198, kHooked, true, false,    \
+      kThree, TqCreateOverlayFromObject17In, TqCreateOverlay17Out, xdr_TqCreateOverlay17Out,     \
+      "TQICreateOverlayFromObject")
 
 enum class CallId : unsigned {
 #define TQ_API_CALL_ID(id, ...) id,

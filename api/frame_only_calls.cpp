@@ -4,17 +4,14 @@
 // the qualifier loaded from its text, keywords, the SQL flush, the trace
 // log and the queued and timed internal calls.
 #include <cstdlib>
+#include <cstring>
 
-#include "api/frame.h"
-#include "tq/rpcstate.h"
+#include "api/workflow_objects.h"
 
 using namespace tq;
 using namespace tq::api;
 
 namespace {
-
-char *text_ref(const char *text) { return const_cast<char *>(text); }
-char *text_or_empty(const char *text) { return const_cast<char *>(text ? text : ""); }
 
 template <class Reply>
 void release_by_codec(int (*codec)(XDR *, Reply *) noexcept, Reply *reply) {
@@ -30,6 +27,25 @@ unsigned status_only(TQIControlStruct *control, TQStatusList *status, Fill fill)
     if (!fill(call)) return call.result();
     if (!call.run()) return call.result();
     return call.finish();
+}
+
+// The reply's names handed to the caller.
+unsigned take_names(TqGetListOfNames12Out &reply, TQNameList *names, TQStatusList *status) {
+    const unsigned converted = convert8TslToTQNameList(&reply.names);
+    add_conversion_entry(status, converted);
+    move_as(names, &reply.names);
+    return converted;
+}
+
+// The new overlay's name and id handed to the caller: the name into a
+// buffer of 255 bytes, cut at its bound and terminated.
+void take_overlay(TqCreateOverlay17Out &reply, char *name, TqInternalId *id) {
+    if (name != nullptr && reply.name != nullptr) {
+        const size_t length = strnlen(reply.name, TQ_NAME_BOUND);
+        std::memcpy(name, reply.name, length);
+        name[length] = '\0';
+    }
+    if (id != nullptr) *id = reply.id;
 }
 
 }  // namespace
@@ -226,6 +242,103 @@ TQ_API unsigned int TQIRemovedTimedCall(TQIControlStruct *control, int handle,
         call.req.handle = handle;
         return true;
     });
+}
+
+TQ_API unsigned int TQIGetServerInfo(TQIControlStruct *control,
+                                     const TQServerInfoRequestList *requests,
+                                     TQServerInfoList *info, TQStatusList *status) noexcept {
+    if (info != nullptr) *info = {};
+    Call<CallId::GetServerInfo> call(control, status);
+    if (!call.start()) return call.result();
+    if (!call.copy<CopyTQServerInfoRequestList, FreeTQServerInfoRequestList>(&call.req.items,
+                                                                             requests))
+        return call.result();
+    if (!call.run()) return call.result();
+    if (info != nullptr) {
+        *info = call.rep.items;
+        call.rep.items = {};
+    }
+    return call.finish();
+}
+
+TQ_API unsigned int TQIGetListCharMenu(TQIControlStruct *control, TqTimestamp changedSince,
+                                       const TQNameList *schemas, const TQNameList *activeLinks,
+                                       const TQPropList *properties, TQNameList *names,
+                                       TQStatusList *status) noexcept {
+    if (names != nullptr) *names = {};
+    Call<CallId::GetListCharMenu> call(control, status);
+    if (!call.start()) return call.result();
+    if (names == nullptr)
+        return refuse_missing(status, "TQIGetListCharMenu");
+    call.req.changedSince = changedSince;
+    if (!call.copy<CopyTQNameList, FreeTQNameList>(&call.req.nameList1, schemas) ||
+        !call.copy<CopyTQNameList, FreeTQNameList>(&call.req.nameList2, activeLinks) ||
+        !call.copy<CopyTQPropList, FreeTQPropList>(&call.req.properties, properties))
+        return call.result();
+    if (!call.run()) return call.result();
+    take_names(call.rep, names, status);
+    return call.finish();
+}
+
+TQ_API unsigned int TQIGetListEscalation(TQIControlStruct *control, const char *schema,
+                                         TqTimestamp changedSince, const TQPropList *properties,
+                                         TQNameList *names, TQStatusList *status) noexcept {
+    if (names != nullptr) *names = {};
+    Call<CallId::GetListEscalation> call(control, status);
+    if (!call.start()) return call.result();
+    if (names == nullptr)
+        return refuse_missing(status, "TQIGetListEscalation");
+    call.req.schema = text_or_empty(schema);
+    call.req.changedSince = changedSince;
+    if (!call.copy<CopyTQPropList, FreeTQPropList>(&call.req.properties, properties))
+        return call.result();
+    if (!call.run()) return call.result();
+    take_names(call.rep, names, status);
+    return call.finish();
+}
+
+TQ_API unsigned int TQIEndClientManagedTransaction(TQIControlStruct *control,
+                                                   unsigned int endAction,
+                                                   TQStatusList *status) noexcept {
+    return status_only<CallId::EndClientManagedTransaction>(control, status, [&](auto &call) {
+        call.req.endAction = endAction;
+        return true;
+    });
+}
+
+TQ_API unsigned int TQICreateOverlay(TQIControlStruct *control, const TqOverlaidStruct *object,
+                                     const char *text, char *name, TqInternalId *id,
+                                     TQStatusList *status) noexcept {
+    if (name != nullptr) name[0] = '\0';
+    if (id != nullptr) *id = 0;
+    Call<CallId::CreateOverlay> call(control, status);
+    if (!call.start()) return call.result();
+    if (object == nullptr)
+        return refuse_missing(status, "TQICreateOverlay");
+    call.req.object = *object;  // its texts are the caller's
+    call.req.text = text_or_empty(text);
+    if (!call.run()) return call.result();
+    take_overlay(call.rep, name, id);
+    return call.finish();
+}
+
+TQ_API unsigned int TQICreateOverlayFromObject(TQIControlStruct *control,
+                                               const TqOverlaidStruct *object,
+                                               const TqOverlaidStruct *secondObject,
+                                               const char *text, char *name, TqInternalId *id,
+                                               TQStatusList *status) noexcept {
+    if (name != nullptr) name[0] = '\0';
+    if (id != nullptr) *id = 0;
+    Call<CallId::CreateOverlayFromObject> call(control, status);
+    if (!call.start()) return call.result();
+    if (object == nullptr || secondObject == nullptr)
+        return refuse_missing(status, "TQICreateOverlayFromObject");
+    call.req.object1 = *object;  // their texts are the caller's
+    call.req.object2 = *secondObject;
+    call.req.text = text_or_empty(text);
+    if (!call.run()) return call.result();
+    take_overlay(call.rep, name, id);
+    return call.finish();
 }
 
 }  // extern "C"

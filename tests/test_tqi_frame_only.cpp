@@ -27,11 +27,24 @@ T *owned_array(unsigned count) {
     return static_cast<T *>(std::calloc(count, sizeof(T)));
 }
 
+TqTextStringList owned_texts(std::initializer_list<std::string> texts) {
+    TqTextStringList list{static_cast<unsigned>(texts.size()),
+                          owned_array<TqTextString>(static_cast<unsigned>(texts.size()))};
+    unsigned i = 0;
+    for (const std::string &t : texts) {
+        list.items[i].length = static_cast<unsigned>(t.size() + 1);
+        list.items[i].bytes = fake::owned(t.c_str());
+        ++i;
+    }
+    return list;
+}
+
 struct Args {
     TqInternalId fieldItems[2] = {7, 536870913};
     TQInternalIdList fields{2, fieldItems};
     unsigned propIds[2] = {1, 2};
     TQUnsignedIntList propertyIds{2, propIds};
+    TQServerInfoRequestList infoRequests{2, propIds};
     TQStatusStruct traceItems[1] = {};
     TQStatusList traceEntries{1, traceItems};
     TQIControlStruct control = fake::sample_control();
@@ -43,12 +56,21 @@ struct Args {
     TQQualifierStruct qualifier{};
     TQValueStruct value{};
     int handle = -1;
+    TQServerInfoList info{};
+    TQNameList names{};
+    TqNameType8 nameItems[1] = {"Form A"};
+    TQNameList schemas{1, nameItems};
+    TqOverlaidStruct object{const_cast<char *>("base"), 2, const_cast<char *>("second"), 9};
+    char overlayName[255] = "x";
+    TqInternalId overlayId = 1;
     ~Args() {
         FreeTQStatusList(&status, 0);
         FreeTQValueListList(&rows, 0);
         FreeTQPropList(&props, 0);
         FreeTQQualifierStruct(&qualifier, 0);
         FreeTQValueStruct(&value, 0);
+        FreeTQServerInfoList(&info, 0);
+        FreeTQNameList(&names, 0);
     }
 };
 
@@ -249,6 +271,97 @@ std::vector<Row> rows() {
              host_entry(static_cast<TqIRemoveTimedCall12Out *>(p));
          },
          [](Args &) {}},
+        {"TQIGetServerInfo", TQI_WORD_GET_SERVER_INFO, 36, false, kHooked, false, true,
+         [](Args &a) { return TQIGetServerInfo(&a.control, &a.infoRequests, &a.info, &a.status); },
+         [](void *q, void *p) {
+             auto *req = static_cast<TqGetServerInfo12In *>(q);
+             ASSERT_EQ(req->items.count, 2u);
+             EXPECT_NE(req->items.items, nullptr);
+             auto *rep = static_cast<TqGetServerInfo12Out *>(p);
+             rep->items = {1, owned_array<TqServerInfoStruct>(1)};
+             rep->items.items[0].code = 6;
+             host_entry(rep);
+         },
+         [](Args &a) {
+             ASSERT_EQ(a.info.count, 1u);
+             EXPECT_EQ(a.info.items[0].code, 6u);
+         }},
+        {"TQIGetListCharMenu", TQI_WORD_GET_LIST_CHAR_MENU, 20, false, kHooked, false, true,
+         [](Args &a) {
+             return TQIGetListCharMenu(&a.control, 44, &a.schemas, nullptr, nullptr, &a.names,
+                                       &a.status);
+         },
+         [](void *q, void *p) {
+             auto *req = static_cast<TqGetListCharMenu17In *>(q);
+             EXPECT_EQ(req->changedSince, 44);
+             ASSERT_EQ(req->nameList1.count, 1u);
+             EXPECT_STREQ(req->nameList1.items[0], "Form A");
+             EXPECT_EQ(req->nameList2.count, 0u);
+             auto *rep = static_cast<TqGetListOfNames12Out *>(p);
+             rep->names = owned_texts({"menu"});
+             host_entry(rep);
+         },
+         [](Args &a) {
+             ASSERT_EQ(a.names.count, 1u);
+             EXPECT_STREQ(a.names.items[0], "menu");
+         }},
+        {"TQIGetListEscalation", TQI_WORD_GET_LIST_ESCALATION, 52, false, kHooked, false, true,
+         [](Args &a) {
+             return TQIGetListEscalation(&a.control, "form", 3, nullptr, &a.names, &a.status);
+         },
+         [](void *q, void *p) {
+             auto *req = static_cast<TqGetListByNameAndProps17In *>(q);
+             EXPECT_STREQ(req->schema, "form");
+             EXPECT_EQ(req->changedSince, 3);
+             auto *rep = static_cast<TqGetListOfNames12Out *>(p);
+             rep->names = owned_texts({"esc1", "esc2"});
+             host_entry(rep);
+         },
+         [](Args &a) { EXPECT_EQ(a.names.count, 2u); }},
+        {"TQIEndClientManagedTransaction", TQI_WORD_END_CLIENT_MANAGED_TRANSACTION, -1, false,
+         kInternalKeep, false, true,
+         [](Args &a) { return TQIEndClientManagedTransaction(&a.control, 2, &a.status); },
+         [](void *q, void *p) {
+             EXPECT_EQ(static_cast<TqEndTransaction14In *>(q)->endAction, 2u);
+             host_entry(static_cast<TqStatusOnly12Out *>(p));
+         },
+         [](Args &) {}},
+        {"TQICreateOverlay", TQI_WORD_CREATE_OVERLAY, 197, true, kHooked, false, true,
+         [](Args &a) {
+             return TQICreateOverlay(&a.control, &a.object, nullptr, a.overlayName, &a.overlayId,
+                                     &a.status);
+         },
+         [](void *q, void *p) {
+             auto *req = static_cast<TqCreateOverlay17In *>(q);
+             EXPECT_STREQ(req->object.objectName, "base");
+             EXPECT_EQ(req->object.kind, 2u);
+             EXPECT_EQ(req->object.objectId, 9u);
+             EXPECT_STREQ(req->text, "");
+             auto *rep = static_cast<TqCreateOverlay17Out *>(p);
+             rep->name = fake::owned(std::string(300, 'v').c_str());  // beyond its bound
+             rep->id = 12;
+             host_entry(rep);
+         },
+         [](Args &a) {
+             EXPECT_EQ(std::string(a.overlayName), std::string(254, 'v'));
+             EXPECT_EQ(a.overlayId, 12u);
+         }},
+        {"TQICreateOverlayFromObject", TQI_WORD_CREATE_OVERLAY_FROM_OBJECT, 198, true, kHooked,
+         false, true,
+         [](Args &a) {
+             return TQICreateOverlayFromObject(&a.control, &a.object, &a.object, "t", nullptr,
+                                               &a.overlayId, &a.status);
+         },
+         [](void *q, void *p) {
+             auto *req = static_cast<TqCreateOverlayFromObject17In *>(q);
+             EXPECT_STREQ(req->object2.secondName, "second");
+             EXPECT_STREQ(req->text, "t");
+             auto *rep = static_cast<TqCreateOverlay17Out *>(p);
+             rep->name = fake::owned("overlay");
+             rep->id = 13;
+             host_entry(rep);
+         },
+         [](Args &a) { EXPECT_EQ(a.overlayId, 13u); }},
     };
 }
 
@@ -394,6 +507,29 @@ TEST_F(FrameOnlyCalls, NullStatusAndNullOutputs) {
     f.host.handlers[TQI_WORD_ADD_TIMED_CALL] = [](void *, void *) { return 0; };
     EXPECT_EQ(TQIAddTimedCall(&a.control, nullptr, nullptr, nullptr, 0, &handle, &a.status), 2u);
     EXPECT_EQ(handle, 0);
+}
+
+TEST_F(FrameOnlyCalls, RequiredArgumentsAreRefusedWithoutAHostCall) {
+    Args a;
+    std::function<unsigned()> calls[] = {
+        [&] { return TQIGetListCharMenu(&a.control, 0, nullptr, nullptr, nullptr, nullptr, &a.status); },
+        [&] { return TQIGetListEscalation(&a.control, nullptr, 0, nullptr, nullptr, &a.status); },
+        [&] { return TQICreateOverlay(&a.control, nullptr, nullptr, a.overlayName, nullptr, &a.status); },
+        [&] {
+            return TQICreateOverlayFromObject(&a.control, &a.object, nullptr, nullptr, nullptr,
+                                              nullptr, &a.status);
+        },
+    };
+    for (auto &call : calls) {
+        f.host.take();
+        EXPECT_EQ(call(), 2u);
+        EXPECT_FALSE(host_called(f.host.take()));
+        ASSERT_EQ(a.status.count, 1u);
+        EXPECT_EQ(a.status.items[0].messageNum, 9905);
+        EXPECT_NE(appended(a.status, 0).find(" - required argument missing"), std::string::npos);
+        FreeTQStatusList(&a.status, 0);
+    }
+    EXPECT_STREQ(a.overlayName, "");
 }
 
 TEST_F(FrameOnlyCalls, FailedCopiesCallNoHost) {

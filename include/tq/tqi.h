@@ -57,6 +57,8 @@
 #include "tq/gen/field_limit.h"
 #include "tq/gen/field_mapping.h"
 #include "tq/gen/schema.h"
+#include "tq/gen/msg_overlay.h"
+#include "tq/gen/user.h"
 
 TQ_BEGIN_DECLS
 
@@ -591,6 +593,55 @@ TQ_API unsigned int TQIAddTimedCall(TQIControlStruct *control, const char *text1
                                     int *handle, TQStatusList *status) TQ_NOEXCEPT;
 TQ_API unsigned int TQIRemovedTimedCall(TQIControlStruct *control, int handle,
                                         TQStatusList *status) TQ_NOEXCEPT;
+
+#define TQI_WORD_GET_LIST_CHAR_MENU 942
+#define TQI_WORD_GET_LIST_ESCALATION 952
+#define TQI_WORD_END_CLIENT_MANAGED_TRANSACTION 1095
+#define TQI_WORD_CREATE_OVERLAY 1116
+#define TQI_WORD_CREATE_OVERLAY_FROM_OBJECT 1117
+#define TQI_CALL_GET_LIST_CHAR_MENU 20
+#define TQI_CALL_GET_LIST_ESCALATION 52
+#define TQI_CALL_CREATE_OVERLAY 197
+#define TQI_CALL_CREATE_OVERLAY_FROM_OBJECT 198
+
+/* Reads the server information items named by requests (copied); info
+ * (optional, emptied first) receives the items. */
+TQ_API unsigned int TQIGetServerInfo(TQIControlStruct *control,
+                                     const TQServerInfoRequestList *requests,
+                                     TQServerInfoList *info, TQStatusList *status) TQ_NOEXCEPT;
+/* Lists the character menus changed since changedSince that the schemas
+ * and active links of the two name lists (copied; null: none) use, with
+ * the properties (copied). names is required (emptied first; null: error
+ * 9905 "TQIGetListCharMenu - required argument missing", no host call); a
+ * name too long for a slot adds error 103 and leaves it empty. */
+TQ_API unsigned int TQIGetListCharMenu(TQIControlStruct *control, TqTimestamp changedSince,
+                                       const TQNameList *schemas, const TQNameList *activeLinks,
+                                       const TQPropList *properties, TQNameList *names,
+                                       TQStatusList *status) TQ_NOEXCEPT;
+/* Lists the escalations of schema (null: all); as TQIGetListFilter. */
+TQ_API unsigned int TQIGetListEscalation(TQIControlStruct *control, const char *schema,
+                                         TqTimestamp changedSince, const TQPropList *properties,
+                                         TQNameList *names, TQStatusList *status) TQ_NOEXCEPT;
+/* Ends the client-managed transaction with the host's endAction. No hooks;
+ * keeps what the status list held and merges the host's entries also when
+ * it fails. */
+TQ_API unsigned int TQIEndClientManagedTransaction(TQIControlStruct *control,
+                                                   unsigned int endAction,
+                                                   TQStatusList *status) TQ_NOEXCEPT;
+/* Create an overlay of object (or of the pair of objects), both required
+ * (null: error 9905 "<call> - required argument missing", no host call).
+ * Definition-changing: the host's check runs first. The objects' names and
+ * the text (null: the empty text) are referenced. name (255 bytes,
+ * optional) is emptied first and receives the overlay's name, cut at 254
+ * bytes and terminated; id (optional, 0 first) its id. */
+TQ_API unsigned int TQICreateOverlay(TQIControlStruct *control, const TqOverlaidStruct *object,
+                                     const char *text, char *name, TqInternalId *id,
+                                     TQStatusList *status) TQ_NOEXCEPT;
+TQ_API unsigned int TQICreateOverlayFromObject(TQIControlStruct *control,
+                                               const TqOverlaidStruct *object,
+                                               const TqOverlaidStruct *secondObject,
+                                               const char *text, char *name, TqInternalId *id,
+                                               TQStatusList *status) TQ_NOEXCEPT;
 
 /* 1 when both lists are given, have the same count and the same ids in the
  * same order (compared as texts of at most 16 bytes); else 0. */
