@@ -27,6 +27,7 @@
 #include "tq/gen/msg_view.h"
 #include "tq/gen/msg_char_menu.h"
 #include "tq/gen/msg_overlay.h"
+#include "tq/gen/msg_export.h"
 
 namespace tq::api {
 
@@ -194,7 +195,9 @@ void ReleaseLoadQualifierReply(TqILoadTQQualifierStruct12Out *reply) noexcept;
       TqCreateOverlay17In, TqCreateOverlay17Out, xdr_TqCreateOverlay17Out, "TQICreateOverlay")   \
     X(CreateOverlayFromObject, "TQICreateOverlayFromObject", 1117, 198, kHooked, true, false,    \
       kThree, TqCreateOverlayFromObject17In, TqCreateOverlay17Out, xdr_TqCreateOverlay17Out,     \
-      "TQICreateOverlayFromObject")
+      "TQICreateOverlayFromObject")                                                              \
+    X(Import, "TQIImport", 963, 35, kHooked, true, true, kThree, TqImport15In, TqStatusOnly12Out, \
+      xdr_TqStatusOnly12Out, "TQIImport")
 
 enum class CallId : unsigned {
 #define TQ_API_CALL_ID(id, ...) id,

@@ -48,6 +48,36 @@ void take_overlay(TqCreateOverlay17Out &reply, char *name, TqInternalId *id) {
     if (id != nullptr) *id = reply.id;
 }
 
+// The caller's items hold name lists in their names headers (the interface
+// form); the copy keeps that form, ready for the conversion to text-string
+// lists. Returns 0 or 300 (the target then empty).
+unsigned copy_items(TQStructItemList *target, const TQStructItemList *source) {
+    auto *copies = static_cast<TQStructItemStruct *>(
+        std::calloc(source->count, sizeof(TQStructItemStruct)));
+    if (copies == nullptr) return TQ_MSG_NO_MEMORY;
+    for (unsigned i = 0; i < source->count; ++i) {
+        const TQStructItemStruct &from = source->items[i];
+        copies[i].objectType = from.objectType;
+        std::memcpy(copies[i].name, from.name, sizeof copies[i].name);
+        copies[i].name[sizeof copies[i].name - 1] = '\0';
+        auto *names = reinterpret_cast<TQNameList *>(&copies[i].names);
+        const auto *fromNames = reinterpret_cast<const TQNameList *>(&from.names);
+        if (fromNames->count != 0 && CopyTQNameList(names, fromNames) != 0) {
+            for (unsigned j = 0; j <= i; ++j)
+                FreeTQNameList(reinterpret_cast<TQNameList *>(&copies[j].names), 0);
+            std::free(copies);
+            return TQ_MSG_NO_MEMORY;
+        }
+    }
+    target->count = source->count;
+    target->items = copies;
+    return 0;
+}
+
+void release_items8(void *items) noexcept {
+    slxdr_free(GetRPCStatePtr(), reinterpret_cast<xdrproc_t>(xdr_TqStructItemList8), items);
+}
+
 }  // namespace
 
 namespace tq::api {
@@ -338,6 +368,30 @@ TQ_API unsigned int TQICreateOverlayFromObject(TQIControlStruct *control,
     call.req.text = text_or_empty(text);
     if (!call.run()) return call.result();
     take_overlay(call.rep, name, id);
+    return call.finish();
+}
+
+TQ_API unsigned int TQIImport(TQIControlStruct *control, const TQStructItemList *items,
+                              const char *importText, unsigned int option,
+                              TQStatusList *status) noexcept {
+    Call<CallId::Import> call(control, status);
+    if (!call.start()) return call.result();
+    if (importText == nullptr) return refuse_missing(status, "TQIImport");
+    TqImport15In &req = call.req;
+    if (items != nullptr && items->count != 0 && items->items != nullptr) {
+        if (const unsigned copied = copy_items(&req.items, items)) return copied;
+        // The copy's name lists travel as text-string lists.
+        const unsigned converted = convert8TslFromTQStructItemList(&req.items);
+        call.keep_copy(&req.items, &release_items8);
+        if (converted != 0) return converted;
+    }
+    // The text is sent with its terminator counted in.
+    req.text = text_ref(importText);
+    req.textLength = static_cast<unsigned>(std::strlen(importText) + 1);
+    req.importOption = option;
+    req.text1 = text_or_empty(nullptr);
+    req.text2 = text_or_empty(nullptr);
+    if (!call.run()) return call.result();
     return call.finish();
 }
 

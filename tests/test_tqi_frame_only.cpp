@@ -39,6 +39,9 @@ TqTextStringList owned_texts(std::initializer_list<std::string> texts) {
     return list;
 }
 
+struct Args;
+void fill_items(Args &a);
+
 struct Args {
     TqInternalId fieldItems[2] = {7, 536870913};
     TQInternalIdList fields{2, fieldItems};
@@ -62,7 +65,11 @@ struct Args {
     TQNameList schemas{1, nameItems};
     TqOverlaidStruct object{const_cast<char *>("base"), 2, const_cast<char *>("second"), 9};
     char overlayName[255] = "x";
+    // One item whose names header holds a name list (the interface form).
+    TQStructItemStruct itemItems[1] = {};
+    TQStructItemList items{1, itemItems};
     TqInternalId overlayId = 1;
+    Args() { fill_items(*this); }
     ~Args() {
         FreeTQStatusList(&status, 0);
         FreeTQValueListList(&rows, 0);
@@ -73,6 +80,13 @@ struct Args {
         FreeTQNameList(&names, 0);
     }
 };
+
+void fill_items(Args &a) {
+    a.itemItems[0].objectType = 5;
+    std::strcpy(a.itemItems[0].name, "item");
+    a.itemItems[0].names.count = 1;
+    a.itemItems[0].names.items = reinterpret_cast<TqTextString *>(a.nameItems);
+}
 
 enum Shape : unsigned char {
     kHooked,        // hooks with the call number, failure does not merge
@@ -362,6 +376,23 @@ std::vector<Row> rows() {
              host_entry(rep);
          },
          [](Args &a) { EXPECT_EQ(a.overlayId, 13u); }},
+        {"TQIImport", TQI_WORD_IMPORT, 35, true, kHooked, false, true,
+         [](Args &a) { return TQIImport(&a.control, &a.items, "defs", 4, &a.status); },
+         [](void *q, void *p) {
+             auto *req = static_cast<TqImport15In *>(q);
+             ASSERT_EQ(req->items.count, 1u);
+             EXPECT_EQ(req->items.items[0].objectType, 5u);
+             EXPECT_STREQ(req->items.items[0].name, "item");
+             ASSERT_EQ(req->items.items[0].names.count, 1u);
+             EXPECT_STREQ(req->items.items[0].names.items[0].bytes, "Form A");
+             EXPECT_EQ(req->items.items[0].names.items[0].length, 7u);
+             EXPECT_STREQ(req->text, "defs");
+             EXPECT_EQ(req->textLength, 5u);
+             EXPECT_EQ(req->importOption, 4u);
+             EXPECT_STREQ(req->text1, "");
+             host_entry(static_cast<TqStatusOnly12Out *>(p));
+         },
+         [](Args &) {}},
     };
 }
 
@@ -514,6 +545,7 @@ TEST_F(FrameOnlyCalls, RequiredArgumentsAreRefusedWithoutAHostCall) {
     std::function<unsigned()> calls[] = {
         [&] { return TQIGetListCharMenu(&a.control, 0, nullptr, nullptr, nullptr, nullptr, &a.status); },
         [&] { return TQIGetListEscalation(&a.control, nullptr, 0, nullptr, nullptr, &a.status); },
+        [&] { return TQIImport(&a.control, nullptr, nullptr, 0, &a.status); },
         [&] { return TQICreateOverlay(&a.control, nullptr, nullptr, a.overlayName, nullptr, &a.status); },
         [&] {
             return TQICreateOverlayFromObject(&a.control, &a.object, nullptr, nullptr, nullptr,
@@ -536,7 +568,9 @@ TEST_F(FrameOnlyCalls, FailedCopiesCallNoHost) {
     Args a;
     f.host.handlers[TQI_WORD_DELETE_MULTIPLE_FIELDS] = [](void *, void *) { return 1; };
     f.host.handlers[TQI_WORD_GET_SERVER_PROPS] = [](void *, void *) { return 1; };
+    f.host.handlers[TQI_WORD_IMPORT] = [](void *, void *) { return 1; };
     std::function<unsigned()> calls[] = {
+        [&] { return TQIImport(&a.control, &a.items, "defs", 0, &a.status); },
         [&] { return TQIDeleteMultipleFields(&a.control, "f", &a.fields, 0, &a.status); },
         [&] { return TQIGetServerProps(&a.control, &a.propertyIds, nullptr, &a.status); },
     };

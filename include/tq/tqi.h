@@ -643,6 +643,20 @@ TQ_API unsigned int TQICreateOverlayFromObject(TQIControlStruct *control,
                                                const char *text, char *name, TqInternalId *id,
                                                TQStatusList *status) TQ_NOEXCEPT;
 
+#define TQI_WORD_IMPORT 963
+#define TQI_CALL_IMPORT 35
+
+/* Imports definitions from importText (required, null: error 9905
+ * "TQIImport - required argument missing"; referenced and sent with its
+ * terminator counted in): only the objects of items (copied; null: all)
+ * with the host's option. Definition-changing: the host's check runs
+ * first. A failed copy returns 300, a name too long for the wire 103;
+ * neither calls the host. The two further texts of the request are
+ * empty. */
+TQ_API unsigned int TQIImport(TQIControlStruct *control, const TQStructItemList *items,
+                              const char *importText, unsigned int option,
+                              TQStatusList *status) TQ_NOEXCEPT;
+
 /* 1 when both lists are given, have the same count and the same ids in the
  * same order (compared as texts of at most 16 bytes); else 0. */
 TQ_API int SameTQEntryIdList(const TQEntryIdList *first, const TQEntryIdList *second) TQ_NOEXCEPT;
