@@ -552,6 +552,62 @@ TEST_F(WorkflowCalls, GetMultipleFiltersMasksAndMoves) {
     FreeTQAccessNameList(&owners, 0);
 }
 
+// Every reply list filled while no output is given: the mask is 0 and the
+// whole reply is released (the sanitizer build finds a leak).
+TEST_F(WorkflowCalls, GetMultipleWithNoOutputsReleasesEveryReplyList) {
+    unsigned masks[2] = {~0u, ~0u};
+    f.host.handlers[TQI_WORD_GET_MULTIPLE_FILTERS] = [&](void *request, void *reply) {
+        masks[0] = static_cast<TqNameListAndTime15In *>(request)->mask;
+        auto *rep = static_cast<TqGetMultipleFilters15Out *>(reply);
+        rep->exists = {1, owned_array<TqBoolean>(1)};
+        rep->names = {1, owned_array<TqNameType8>(1)};
+        rep->orders = {1, owned_array<unsigned>(1)};
+        rep->schemaLists = {1, owned_array<TqWorkflowConnectStruct8>(1)};
+        rep->schemaLists.items[0] = owned_connection({"Form A"});
+        rep->qualifiers = {1, owned_array<TqQualifierStruct8>(1)};
+        rep->actionLists = {1, owned_array<TqFilterActionList14>(1)};
+        rep->helpTexts = owned_texts({"help"});
+        rep->changedTimes = {1, owned_array<TqTimestamp>(1)};
+        rep->owners = {1, owned_array<TqAccessNameType15>(1)};
+        rep->changeTexts = owned_texts({"diary"});
+        rep->propertyLists = {1, owned_array<TqPropList>(1)};
+        rep->errorOptions = {1, owned_array<unsigned>(1)};
+        rep->errorHandlers = {1, owned_array<TqNameType15>(1)};
+        return 1;
+    };
+    f.host.handlers[TQI_WORD_GET_MULTIPLE_ACTIVE_LINKS] = [&](void *request, void *reply) {
+        masks[1] = static_cast<TqNameListAndTime15In *>(request)->mask;
+        auto *rep = static_cast<TqGetMultipleActiveLinks15Out *>(reply);
+        rep->workflows = {1, owned_array<TqWorkflowConnectStruct8>(1)};
+        rep->workflows.items[0] = owned_connection({"Form B"});
+        rep->addedIds = {1, owned_array<TqInternalIdList>(1)};
+        rep->ids = {1, owned_array<TqInternalIdList>(1)};
+        rep->fieldIds = {1, owned_array<TqInternalId>(1)};
+        rep->queries = {1, owned_array<TqQualifierStruct8>(1)};
+        rep->elseActionLists = {1, owned_array<TqActiveLinkActionList14>(1)};
+        rep->changeDiaries = owned_texts({"diary"});
+        rep->lastChangedBy = {1, owned_array<TqAccessNameType15>(1)};
+        rep->props = {1, owned_array<TqPropList>(1)};
+        rep->optionWords = {1, owned_array<unsigned>(1)};
+        rep->trailingNames = {1, owned_array<TqNameType15>(1)};
+        return 1;
+    };
+    TqNameType8 wanted[1] = {"f"};
+    TQNameList names{1, wanted};
+    EXPECT_EQ(TQIGetMultipleFilters(&a.control, 0, &names, nullptr, nullptr, nullptr, nullptr,
+                                    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                    &a.status),
+              0u);
+    EXPECT_EQ(TQIGetMultipleActiveLinks(&a.control, 0, &names, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr, nullptr, nullptr, &a.status),
+              0u);
+    EXPECT_EQ(masks[0], 0u);
+    EXPECT_EQ(masks[1], 0u);
+}
+
 // ---- External candidates ------------------------------------------------------------
 
 TEST_F(WorkflowCalls, CandidatesMergeOnFailureAndHandOutWhatIsAsked) {
