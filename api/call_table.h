@@ -28,6 +28,7 @@
 #include "tq/gen/msg_char_menu.h"
 #include "tq/gen/msg_overlay.h"
 #include "tq/gen/msg_export.h"
+#include "tq/gen/msg_admin.h"
 
 namespace tq::api {
 
@@ -197,7 +198,9 @@ void ReleaseLoadQualifierReply(TqILoadTQQualifierStruct12Out *reply) noexcept;
       kThree, TqCreateOverlayFromObject17In, TqCreateOverlay17Out, xdr_TqCreateOverlay17Out,     \
       "TQICreateOverlayFromObject")                                                              \
     X(Import, "TQIImport", 963, 35, kHooked, true, true, kThree, TqImport15In, TqStatusOnly12Out, \
-      xdr_TqStatusOnly12Out, "TQIImport")
+      xdr_TqStatusOnly12Out, "TQIImport")                                                        \
+    X(Export, "TQIExport", 962, 34, kHooked, false, true, kThree, TqExport15In,                  \
+      TqStatusBuffer12Out, xdr_TqStatusBuffer12Out, "TQIExport")
 
 enum class CallId : unsigned {
 #define TQ_API_CALL_ID(id, ...) id,

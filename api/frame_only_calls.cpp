@@ -3,10 +3,12 @@
 // containers and several fields, the SQL list, the server's properties,
 // the qualifier loaded from its text, keywords, the SQL flush, the trace
 // log and the queued and timed internal calls.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "api/workflow_objects.h"
+#include "tq/compress.h"
 
 using namespace tq;
 using namespace tq::api;
@@ -72,6 +74,66 @@ unsigned copy_items(TQStructItemList *target, const TQStructItemList *source) {
     target->count = source->count;
     target->items = copies;
     return 0;
+}
+
+// The lock key the request carried is a secret: wiped after the call.
+void wipe_lock(void *lock) noexcept {
+    volatile unsigned char *bytes = static_cast<volatile unsigned char *>(lock);
+    for (size_t i = 0; i < sizeof(TqWorkflowLockStruct12); ++i) bytes[i] = 0;
+}
+
+uint32_t be32(const unsigned char *p) {
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
+}
+
+constexpr size_t kExportHeaderSize = 8;
+
+// The export reply's bytes: a header of two big-endian words (compressed
+// flag, length of the text), then the text, compressed or not. Returns the
+// text, terminated (the caller's), or null when the bytes do not hold what
+// the header says or cannot be decompressed.
+char *export_text(const unsigned char *bytes, unsigned length, bool &noMemory) {
+    noMemory = false;
+    if (length < kExportHeaderSize) return nullptr;
+    const uint32_t stated = be32(bytes + 4);
+    const uint32_t payload = length - static_cast<uint32_t>(kExportHeaderSize);
+    if (be32(bytes) == 0) {
+        if (payload > stated) return nullptr;
+        auto *text = static_cast<char *>(std::malloc(size_t{payload} + 1));
+        if (text == nullptr) {
+            noMemory = true;
+            return nullptr;
+        }
+        std::memcpy(text, bytes + kExportHeaderSize, payload);
+        text[payload] = '\0';
+        return text;
+    }
+    unsigned char *plain = nullptr;
+    uint32_t plainSize = 0;
+    if (TQDecompressMemToMem(bytes + kExportHeaderSize, payload, &plain, &plainSize) != 0) {
+        std::free(plain);
+        return nullptr;
+    }
+    if (plain == nullptr) {
+        // Data not in the compressed form is stored data: taken as it is.
+        if (payload > stated) return nullptr;
+        auto *text = static_cast<char *>(std::malloc(size_t{payload} + 1));
+        if (text == nullptr) {
+            noMemory = true;
+            return nullptr;
+        }
+        std::memcpy(text, bytes + kExportHeaderSize, payload);
+        text[payload] = '\0';
+        return text;
+    }
+    auto *text = static_cast<char *>(std::realloc(plain, size_t{plainSize} + 1));
+    if (text == nullptr) {
+        std::free(plain);
+        noMemory = true;
+        return nullptr;
+    }
+    text[plainSize] = '\0';
+    return text;
 }
 
 void release_items8(void *items) noexcept {
@@ -392,6 +454,43 @@ TQ_API unsigned int TQIImport(TQIControlStruct *control, const TQStructItemList 
     req.text1 = text_or_empty(nullptr);
     req.text2 = text_or_empty(nullptr);
     if (!call.run()) return call.result();
+    return call.finish();
+}
+
+TQ_API unsigned int TQIExport(TQIControlStruct *control, const TQStructItemList *items,
+                              const char *displayName, unsigned int option,
+                              const TqWorkflowLockStruct12 *lock, char **exportText,
+                              TQStatusList *status) noexcept {
+    if (exportText != nullptr) *exportText = nullptr;
+    Call<CallId::Export> call(control, status);
+    if (!call.start()) return call.result();
+    if (exportText == nullptr) return refuse_missing(status, "TQIExport");
+    TqExport15In &req = call.req;
+    if (items != nullptr && items->count != 0 && items->items != nullptr) {
+        if (const unsigned copied = copy_items(&req.items, items)) return copied;
+        const unsigned converted = convert8TslFromTQStructItemList(&req.items);
+        call.keep_copy(&req.items, &release_items8);
+        if (converted != 0) return converted;
+    }
+    req.name = text_or_empty(displayName);
+    req.exportOption = option;
+    if (lock != nullptr) {
+        req.lock = *lock;
+        call.keep_copy(&req.lock, &wipe_lock);
+    }
+    if (!call.run()) return call.result();
+    TqStatusBuffer12Out &rep = call.rep;
+    if (rep.bufferLength == 0 || rep.buffer == nullptr)
+        return TQAddErrorMessage(status, status::kError, status::kMsgHostFailure,
+                                 "TQIExport -- output buffer NULL");
+    bool noMemory = false;
+    char *text = export_text(reinterpret_cast<const unsigned char *>(rep.buffer),
+                             rep.bufferLength, noMemory);
+    if (text == nullptr)
+        return TQAddErrorMessage(status, status::kError,
+                                 noMemory ? status::kMsgNoMemory : status::kMsgDecompressFailed,
+                                 noMemory ? nullptr : "TQIExport");
+    *exportText = text;
     return call.finish();
 }
 

@@ -4,6 +4,7 @@
 // host's on failure, whether it writes the control values back, the request
 // the host sees and what the caller gets back.
 #include "tqi_fake_host.h"
+#include "tq/compress.h"
 // After the C library's headers: it replaces their allocation functions.
 #include "status_alloc_probe.h"
 
@@ -562,6 +563,86 @@ TEST_F(FrameOnlyCalls, RequiredArgumentsAreRefusedWithoutAHostCall) {
         FreeTQStatusList(&a.status, 0);
     }
     EXPECT_STREQ(a.overlayName, "");
+}
+
+// Export reply bytes: a header of two big-endian words, then the payload.
+std::vector<unsigned char> export_bytes(uint32_t compressed, uint32_t length,
+                                        const std::vector<unsigned char> &payload) {
+    std::vector<unsigned char> b(8);
+    for (int i = 0; i < 4; ++i) {
+        b[i] = static_cast<unsigned char>(compressed >> (24 - 8 * i));
+        b[4 + i] = static_cast<unsigned char>(length >> (24 - 8 * i));
+    }
+    b.insert(b.end(), payload.begin(), payload.end());
+    return b;
+}
+
+TEST_F(FrameOnlyCalls, ExportRequestAndText) {
+    const std::string plain = "begin schema\nname: Form A\nend\n";
+    const std::vector<unsigned char> plainBytes(plain.begin(), plain.end());
+    unsigned char *packed = nullptr;
+    uint32_t packedSize = 0;
+    ASSERT_EQ(TQCompressMemToMem(6, plainBytes.data(), static_cast<uint32_t>(plainBytes.size()),
+                                 &packed, &packedSize),
+              0);
+    const std::vector<unsigned char> compressed(packed, packed + packedSize);
+    std::free(packed);
+    struct Case {
+        const char *what;
+        std::vector<unsigned char> bytes;
+        int number;        // 0: the text is handed out
+        const char *text;  // the entry's appended text
+    } cases[] = {
+        {"stored", export_bytes(0, static_cast<uint32_t>(plain.size()), plainBytes), 0, ""},
+        {"compressed", export_bytes(1, static_cast<uint32_t>(plain.size()), compressed), 0, ""},
+        {"no bytes", {}, 9905, "TQIExport -- output buffer NULL"},
+        {"short header", {0, 0, 0}, 160, "TQIExport"},
+        {"payload beyond its length", export_bytes(0, 2, plainBytes), 160, "TQIExport"},
+        {"broken compressed data",
+         export_bytes(1, 40, std::vector<unsigned char>(compressed.begin(), compressed.begin() + 12)),
+         160, "TQIExport"},
+    };
+    TqWorkflowLockStruct12 lock{1, "key"};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Args a;
+        f.host.handlers[TQI_WORD_EXPORT] = [&](void *q, void *p) {
+            auto *req = static_cast<TqExport15In *>(q);
+            EXPECT_EQ(req->items.count, 1u);
+            EXPECT_STREQ(req->items.items[0].names.items[0].bytes, "Form A");
+            EXPECT_STREQ(req->name, "");
+            EXPECT_EQ(req->exportOption, 2u);
+            EXPECT_EQ(req->lock.lockType, 1);
+            EXPECT_STREQ(req->lock.lockKey, "key");
+            auto *rep = static_cast<TqStatusBuffer12Out *>(p);
+            rep->bufferLength = static_cast<unsigned>(c.bytes.size());
+            if (!c.bytes.empty()) {
+                rep->buffer = static_cast<char *>(std::malloc(c.bytes.size()));
+                std::memcpy(rep->buffer, c.bytes.data(), c.bytes.size());
+            }
+            return 1;
+        };
+        char *text = reinterpret_cast<char *>(1);
+        const unsigned r = TQIExport(&a.control, &a.items, nullptr, 2, &lock, &text, &a.status);
+        if (c.number == 0) {
+            EXPECT_EQ(r, 0u);
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(std::string(text), plain);
+            std::free(text);
+        } else {
+            EXPECT_EQ(r, 2u);
+            EXPECT_EQ(text, nullptr);
+            ASSERT_EQ(a.status.count, 1u);
+            EXPECT_EQ(a.status.items[0].messageNum, c.number);
+            EXPECT_EQ(appended(a.status, 0), c.text);
+        }
+    }
+    // The caller's lock is untouched; the output is required.
+    EXPECT_STREQ(lock.lockKey, "key");
+    Args a;
+    f.host.take();
+    EXPECT_EQ(TQIExport(&a.control, nullptr, nullptr, 0, nullptr, nullptr, &a.status), 2u);
+    EXPECT_FALSE(host_called(f.host.take()));
 }
 
 TEST_F(FrameOnlyCalls, FailedCopiesCallNoHost) {

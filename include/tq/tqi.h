@@ -59,6 +59,7 @@
 #include "tq/gen/schema.h"
 #include "tq/gen/msg_overlay.h"
 #include "tq/gen/user.h"
+#include "tq/gen/msg_admin.h"
 
 TQ_BEGIN_DECLS
 
@@ -655,6 +656,23 @@ TQ_API unsigned int TQICreateOverlayFromObject(TQIControlStruct *control,
  * empty. */
 TQ_API unsigned int TQIImport(TQIControlStruct *control, const TQStructItemList *items,
                               const char *importText, unsigned int option,
+                              TQStatusList *status) TQ_NOEXCEPT;
+
+#define TQI_WORD_EXPORT 962
+#define TQI_CALL_EXPORT 34
+
+/* Exports the definitions of items (copied; null: all the host gives)
+ * under displayName (null: the empty text) with the host's option. lock
+ * (optional) is copied into the request and wiped after the call.
+ * exportText is required (null: error 9905 "TQIExport - required argument
+ * missing", no host call); it is set to null first and receives the
+ * export, decompressed when the host sent it compressed, terminated, for
+ * the caller to free. A reply without bytes: 9905 "TQIExport -- output
+ * buffer NULL"; bytes that do not hold what their header says or do not
+ * decompress: error 160 "TQIExport". */
+TQ_API unsigned int TQIExport(TQIControlStruct *control, const TQStructItemList *items,
+                              const char *displayName, unsigned int option,
+                              const TqWorkflowLockStruct12 *lock, char **exportText,
                               TQStatusList *status) TQ_NOEXCEPT;
 
 /* 1 when both lists are given, have the same count and the same ids in the
