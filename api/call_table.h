@@ -26,6 +26,18 @@
 #include "tq/gen/msg_field.h"
 #include "tq/gen/msg_schema.h"
 #include "tq/tqi.h"
+// Filters, active links and external candidates.
+#include "tq/gen/msg_active_link.h"
+#include "tq/gen/msg_filter.h"
+#include "tq/gen/msg_notification.h"
+// Calls that need only their row and argument filling.
+#include "tq/gen/msg_internal.h"
+#include "tq/gen/msg_multiple_fields.h"
+#include "tq/gen/msg_view.h"
+#include "tq/gen/msg_char_menu.h"
+#include "tq/gen/msg_overlay.h"
+#include "tq/gen/msg_export.h"
+#include "tq/gen/msg_admin.h"
 
 namespace tq::api {
 
@@ -64,6 +76,11 @@ void ReleaseServiceEntryReply(TqServiceEntry12Out *reply) noexcept;
 void ReleaseExecuteProcessReply(TqExecuteProcess12Out *reply) noexcept;
 void ReleaseListWithFieldsReply(TqGetListEntryWithFields12Out *reply) noexcept;
 void ReleaseBlobReply(TqGetEntryBLOB12Out *reply) noexcept;
+// Replies without a control block (api/frame_only_calls.cpp).
+void ReleaseFlushSQLReply(TqIFlushSQL12Out *reply) noexcept;
+void ReleaseKeywordValueReply(TqIConvertKeyWordToValue12Out *reply) noexcept;
+void ReleaseKeywordCheckReply(TqICheckStringForKeyword12Out *reply) noexcept;
+void ReleaseLoadQualifierReply(TqILoadTQQualifierStruct12Out *reply) noexcept;
 
 // X(id, name, word, number, class, check, setup, args, request, reply, release, failText)
 //   release: a codec (released in free mode) or a Release* function above.
@@ -182,7 +199,103 @@ void ReleaseBlobReply(TqGetEntryBLOB12Out *reply) noexcept;
       TqGetMultipleSchemas15In, TqGetMultipleSchemas15Out, xdr_TqGetMultipleSchemas15Out,        \
       "TQIGetMulitpleSchemas")                                                                   \
     X(DeleteEscalation, "TQIDeleteEscalation", 951, 51, kHooked, true, true, kThree,             \
-      TqDeleteObject15In, TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQIDeleteEscalation")
+      TqDeleteObject15In, TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQIDeleteEscalation")    \
+    TQ_API_WORKFLOW_CALLS(X)
+
+// Filters, external candidates and active links.
+#define TQ_API_WORKFLOW_CALLS(X)                                                                 \
+    X(GetFilter, "TQIGetFilter", 943, 21, kHooked, false, true, kThree, TqNameMask12In,          \
+      TqGetFilter14Out, xdr_TqGetFilter14Out, "TQIGetFilter")                                    \
+    X(SetFilter, "TQISetFilter", 944, 22, kHooked, true, true, kThree, TqSetFilter15In,          \
+      TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQISetFilter")                                  \
+    X(CreateFilter, "TQICreateFilter", 945, 23, kHooked, true, true, kThree, TqCreateFilter15In, \
+      TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQICreateFilter")                               \
+    X(DeleteFilter, "TQIDeleteFilter", 946, 24, kHooked, true, true, kThree, TqDeleteObject15In, \
+      TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQIDeleteFilter")                               \
+    X(GetListFilter, "TQIGetListFilter", 947, 25, kHooked, false, true, kThree,                  \
+      TqGetListByNameAndProps17In, TqGetListOfNames12Out, xdr_TqGetListOfNames12Out,             \
+      "TQIGetListFilter")                                                                        \
+    X(GetMultipleFilters, "TQIGetMultipleFilters", 1017, 83, kHooked, false, true, kThree,       \
+      TqNameListAndTime15In, TqGetMultipleFilters15Out, xdr_TqGetMultipleFilters15Out,           \
+      "TQIGetMultipleFilters")                                                                   \
+    X(GetListExtSchemaCandidates, "TQIGetListExtSchemaCandidates", 1018, 106, kHookedMerge,      \
+      false, true, kThree, TqGetListExtSchemaCandidates12In, TqGetListExtSchemaCandidates12Out,  \
+      xdr_TqGetListExtSchemaCandidates12Out, "TQIGetMultipleExtFieldCandidates")                 \
+    X(GetMultipleExtFieldCandidates, "TQIGetMultipleExtFieldCandidates", 1019, 107,              \
+      kHookedMerge, false, true, kThree, TqGetMultipleExtFieldCandidates12In,                    \
+      TqGetMultipleExtFieldCandidates15Out, xdr_TqGetMultipleExtFieldCandidates15Out,            \
+      "TQIGetMultipleExtFieldCandidates")                                                        \
+    X(GetActiveLink, "TQIGetActiveLink", 953, 38, kHooked, false, true, kThree, TqNameMask12In,  \
+      TqGetActiveLink15Out, xdr_TqGetActiveLink15Out, "TQIGetActiveLink")                        \
+    X(SetActiveLink, "TQISetActiveLink", 954, 39, kHooked, true, true, kThree,                   \
+      TqSetActiveLink15In, TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQISetActiveLink")         \
+    X(GetMultipleActiveLinks, "TQIGetMultipleActiveLinks", 955, 82, kHooked, false, true,        \
+      kThree, TqNameListAndTime15In, TqGetMultipleActiveLinks15Out,                              \
+      xdr_TqGetMultipleActiveLinks15Out, "TQIGetMultipleActivelinks")                            \
+    X(CreateActiveLink, "TQICreateActiveLink", 956, 40, kHooked, true, true, kThree,             \
+      TqCreateActiveLink15In, TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQICreateActiveLink")   \
+    X(DeleteActiveLink, "TQIDeleteActivelink", 957, 41, kHooked, true, true, kThree,             \
+      TqDeleteObject15In, TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQIDeleteActivelink")       \
+    X(GetListActiveLink, "TQIGetListActiveLink", 958, 42, kHooked, false, true, kThree,          \
+      TqGetListByNameAndProps17In, TqGetListOfNames12Out, xdr_TqGetListOfNames12Out,             \
+      "TQIGetListActiveLink")                                                                    \
+    TQ_API_FRAME_ONLY_CALLS(X)
+
+// Calls that need only their row and argument filling.
+#define TQ_API_FRAME_ONLY_CALLS(X)                                                               \
+    X(DeleteCharMenu, "TQIDeleteCharMenu", 941, 19, kHooked, true, true, kThree,                 \
+      TqDeleteObject15In, TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQIDeleteCharMenu")         \
+    X(DeleteMultipleFields, "TQIDeleteMultipleFields", 973, 56, kHooked, true, true, kThree,     \
+      TqDeleteMultipleFields12In, TqStatusOnly12Out, xdr_TqStatusOnly12Out,                      \
+      "TQIDeleteMultipleFields")                                                                 \
+    X(GetListSQL, "TQIGetListSQL", 974, 59, kHooked, false, true, kThree, TqGetListSQL12In,      \
+      TqGetListSQL12Out, xdr_TqGetListSQL12Out, "TQIGetListSQL")                                 \
+    X(DeleteVUI, "TQIDeleteVUI", 984, 65, kHooked, true, true, kThree, TqDeleteVUI12In,          \
+      TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQIDeleteVUI")                                  \
+    X(DeleteContainer, "TQIDeleteContainer", 996, 77, kHooked, true, true, kThree,               \
+      TqDeleteObject15In, TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQIDeleteContainer")        \
+    X(GetServerProps, "TQIGetServerProps", 1069, kNoCallNumber, kInternal, false, false, kThree, \
+      TqIGetServerProps13In, TqIGetServerProps13Out, xdr_TqIGetServerProps13Out,                 \
+      "TQIGetServerProps")                                                                       \
+    X(LoadQualifierStruct, "TQITQLoadQualifierStruct", 1073, kNoCallNumber, kInternalKeep,       \
+      false, true, kThree, TqILoadTQQualifierStruct12In, TqILoadTQQualifierStruct12Out,          \
+      ReleaseLoadQualifierReply, "TQITQLoadQualifierStruct")                                     \
+    X(ConvertKeyWordToValue, "TQIConvertKeyWordToValue", 1079, kNoCallNumber, kInternalPrivate,  \
+      false, true, kThree, TqIConvertKeyWordToValue12In, TqIConvertKeyWordToValue12Out,          \
+      ReleaseKeywordValueReply, "TQIConvertKeyWordToValue")                                      \
+    X(CheckStringForKeyword, "TQICheckStringForKeyword", 1080, kNoCallNumber, kInternalPrivate,  \
+      false, true, kThree, TqICheckStringForKeyword12In, TqICheckStringForKeyword12Out,          \
+      ReleaseKeywordCheckReply, "TQICheckStringForKeyword")                                      \
+    X(FlushSQL, "TQITqFlushSQL", 1081, kNoCallNumber, kInternalPrivate, false, true, kThree,     \
+      TqDummyIn, TqIFlushSQL12Out, ReleaseFlushSQLReply, "TQITqFlushSQL")                        \
+    X(WriteTraceLog, "TQIWriteTraceLog", 1082, kNoCallNumber, kInternalKeep, false, true, kTwo,  \
+      TqIWriteTraceLog12In, TqIWriteTraceLog12Out, xdr_TqIWriteTraceLog12Out, "TQIWriteTraceLog") \
+    X(QueueInternalCall, "TQIQueueInternalCall", 1085, kNoCallNumber, kInternal, false, true,    \
+      kTwo, TqIQueueInternalCall12In, TqIQueueInternalCall12Out, xdr_TqIQueueInternalCall12Out,  \
+      "TQIQueueInternalCall")                                                                    \
+    X(AddTimedCall, "TQIAddTimedCall", 1086, kNoCallNumber, kInternal, false, true, kTwo,        \
+      TqIAddTimedCall12In, TqIAddTimedCall12Out, xdr_TqIAddTimedCall12Out, "TQIAddTimedCall")    \
+    X(RemovedTimedCall, "TQIRemovedTimedCall", 1087, kNoCallNumber, kInternal, false, true,      \
+      kTwo, TqIRemoveTimedCall12In, TqIRemoveTimedCall12Out, xdr_TqIRemoveTimedCall12Out,        \
+      "TQIRemovedTimedCall")                                                                     \
+    X(GetListCharMenu, "TQIGetListCharMenu", 942, 20, kHooked, false, true, kThree,              \
+      TqGetListCharMenu17In, TqGetListOfNames12Out, xdr_TqGetListOfNames12Out,                   \
+      "TQIGetListCharMenu")                                                                      \
+    X(GetListEscalation, "TQIGetListEscalation", 952, 52, kHooked, false, true, kThree,          \
+      TqGetListByNameAndProps17In, TqGetListOfNames12Out, xdr_TqGetListOfNames12Out,             \
+      "TQIGetListEscalation")                                                                    \
+    X(EndClientManagedTransaction, "TQIEndClientManagedTransaction", 1095, kNoCallNumber,        \
+      kInternalKeep, false, true, kThree, TqEndTransaction14In, TqStatusOnly12Out,               \
+      xdr_TqStatusOnly12Out, "TQIEndClientManagedTransaction")                                   \
+    X(CreateOverlay, "TQICreateOverlay", 1116, 197, kHooked, true, false, kThree,                \
+      TqCreateOverlay17In, TqCreateOverlay17Out, xdr_TqCreateOverlay17Out, "TQICreateOverlay")   \
+    X(CreateOverlayFromObject, "TQICreateOverlayFromObject", 1117, 198, kHooked, true, false,    \
+      kThree, TqCreateOverlayFromObject17In, TqCreateOverlay17Out, xdr_TqCreateOverlay17Out,     \
+      "TQICreateOverlayFromObject")                                                              \
+    X(Import, "TQIImport", 963, 35, kHooked, true, true, kThree, TqImport15In, TqStatusOnly12Out, \
+      xdr_TqStatusOnly12Out, "TQIImport")                                                        \
+    X(Export, "TQIExport", 962, 34, kHooked, false, true, kThree, TqExport15In,                  \
+      TqStatusBuffer12Out, xdr_TqStatusBuffer12Out, "TQIExport")
 
 enum class CallId : unsigned {
 #define TQ_API_CALL_ID(id, ...) id,

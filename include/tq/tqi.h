@@ -55,6 +55,16 @@
 #include "tq/gen/schema.h"
 #include "tq/entry.h"
 #include "tq/release.h"
+/* Filters, active links and external candidates. */
+#include "tq/entry.h"
+#include "tq/gen/active_link_action.h"
+#include "tq/gen/filter_action.h"
+#include "tq/gen/field_limit.h"
+#include "tq/gen/field_mapping.h"
+#include "tq/gen/schema.h"
+#include "tq/gen/msg_overlay.h"
+#include "tq/gen/user.h"
+#include "tq/gen/msg_admin.h"
 
 TQ_BEGIN_DECLS
 
@@ -707,6 +717,357 @@ TQ_API unsigned int TQIGetMultipleSchemas(
  * "TQIDeleteEscalation - Cache Changing call from a Non-Admin thread". */
 TQ_API unsigned int TQIDeleteEscalation(TQIControlStruct *control, const char *name,
                                         unsigned int option, TQStatusList *status) TQ_NOEXCEPT;
+
+/* ---- Filter calls --------------------------------------------------------------- */
+
+/* Word numbers and call numbers of the filter, active-link and candidate
+ * calls. */
+#define TQI_WORD_GET_FILTER 943
+#define TQI_WORD_SET_FILTER 944
+#define TQI_WORD_CREATE_FILTER 945
+#define TQI_WORD_DELETE_FILTER 946
+#define TQI_WORD_GET_LIST_FILTER 947
+#define TQI_WORD_GET_MULTIPLE_FILTERS 1017
+#define TQI_WORD_GET_LIST_EXT_SCHEMA_CANDIDATES 1018
+#define TQI_WORD_GET_MULTIPLE_EXT_FIELD_CANDIDATES 1019
+#define TQI_WORD_GET_ACTIVE_LINK 953
+#define TQI_WORD_SET_ACTIVE_LINK 954
+#define TQI_WORD_GET_MULTIPLE_ACTIVE_LINKS 955
+#define TQI_WORD_CREATE_ACTIVE_LINK 956
+#define TQI_WORD_DELETE_ACTIVE_LINK 957
+#define TQI_WORD_GET_LIST_ACTIVE_LINK 958
+#define TQI_CALL_GET_FILTER 21
+#define TQI_CALL_SET_FILTER 22
+#define TQI_CALL_CREATE_FILTER 23
+#define TQI_CALL_DELETE_FILTER 24
+#define TQI_CALL_GET_LIST_FILTER 25
+#define TQI_CALL_GET_MULTIPLE_FILTERS 83
+#define TQI_CALL_GET_LIST_EXT_SCHEMA_CANDIDATES 106
+#define TQI_CALL_GET_MULTIPLE_EXT_FIELD_CANDIDATES 107
+#define TQI_CALL_GET_ACTIVE_LINK 38
+#define TQI_CALL_SET_ACTIVE_LINK 39
+#define TQI_CALL_CREATE_ACTIVE_LINK 40
+#define TQI_CALL_DELETE_ACTIVE_LINK 41
+#define TQI_CALL_GET_LIST_ACTIVE_LINK 42
+#define TQI_CALL_GET_MULTIPLE_ACTIVE_LINKS 82
+
+/* Texts passed to the filter and active-link calls (names, help and change
+ * texts, handler names) are referenced by the request, not copied, and have
+ * no bound in-process although the wire bounds them: the host must bound
+ * them itself. Workflow connections travel to the host as text-string
+ * lists; a name that does not fit a 255-byte slot on the way back adds
+ * error 103 (memory: 154), and the connection is handed over empty.
+ * Texts handed back are terminated: inline names are copied into the
+ * caller's 255-byte buffers with their bound, counted texts are handed out
+ * as malloc'd terminated texts. Reply members no output takes are
+ * released. */
+
+/* Reads a filter. Every output is optional; the list, text and structure
+ * outputs are emptied first (before the status check), the three name
+ * buffers (255 bytes each) after it. The host is asked (mask) only for the
+ * qualifier, action lists, help and change texts, properties, owner and
+ * last changer whose outputs are given. */
+TQ_API unsigned int TQIGetFilter(TQIControlStruct *control, const char *name, unsigned int *order,
+                                 TQWorkflowConnectStruct *schemas, unsigned int *operationMask,
+                                 unsigned int *enable, TQQualifierStruct *qualifier,
+                                 TQFilterActionList *actions, TQFilterActionList *elseActions,
+                                 char **helpText, TqTimestamp *changedTime, char *owner,
+                                 char *lastChangedBy, char **changeText, TQPropList *properties,
+                                 unsigned int *errorOptions, char *errorHandler,
+                                 TQStatusList *status) TQ_NOEXCEPT;
+/* Changes a filter: every argument after name is optional (null:
+ * unchanged) and sets its bit of the change mask. Nothing to change
+ * (including the handler options and name): warning 54, no host call.
+ * Order above 1000: 169; a connection of a kind other than 1: 8923;
+ * operation mask above 127: 115; enable neither 0 nor 1: 251 (no host
+ * call). The qualifier is shared with the request; action lists,
+ * properties and the connection are copied (a failed copy returns its
+ * result, 300, and calls nothing). */
+TQ_API unsigned int TQISetFilter(TQIControlStruct *control, const char *name, const char *newName,
+                                 const unsigned int *order, const TQWorkflowConnectStruct *schemas,
+                                 const unsigned int *operationMask, const unsigned int *enable,
+                                 const TQQualifierStruct *qualifier,
+                                 const TQFilterActionList *actions,
+                                 const TQFilterActionList *elseActions, const char *helpText,
+                                 const char *owner, const char *changeText,
+                                 const TQPropList *properties, const unsigned int *errorOptions,
+                                 const char *errorHandler, TQStatusList *status) TQ_NOEXCEPT;
+/* Creates a filter, with the range checks of TQISetFilter on order,
+ * operation mask and enable. Null lists and texts are sent empty. */
+TQ_API unsigned int TQICreateFilter(TQIControlStruct *control, const char *name,
+                                    unsigned int order, const TQWorkflowConnectStruct *schemas,
+                                    unsigned int operationMask, unsigned int enable,
+                                    const TQQualifierStruct *qualifier,
+                                    const TQFilterActionList *actions,
+                                    const TQFilterActionList *elseActions, const char *helpText,
+                                    const char *owner, const char *changeText,
+                                    const TQPropList *properties, unsigned int errorOptions,
+                                    const char *errorHandler, TQStatusList *status) TQ_NOEXCEPT;
+TQ_API unsigned int TQIDeleteFilter(TQIControlStruct *control, const char *name,
+                                    unsigned int option, TQStatusList *status) TQ_NOEXCEPT;
+/* Lists the filters of schema (null: all) changed since changedSince.
+ * names is required (count 0 first; null: error 9905 "TQIGetListFilter -
+ * required argument missing", no host call). */
+TQ_API unsigned int TQIGetListFilter(TQIControlStruct *control, const char *schema,
+                                     TqTimestamp changedSince, const TQPropList *properties,
+                                     TQNameList *names, TQStatusList *status) TQ_NOEXCEPT;
+/* Reads the filters of names (null or empty: all). Every output is
+ * optional and emptied first; one mask bit per output, in order, from
+ * exists (1) to propertyLists (0x4000). errorOptions and errorHandlers
+ * are only emptied: the host is not asked for them. */
+TQ_API unsigned int TQIGetMultipleFilters(
+    TQIControlStruct *control, TqTimestamp changedSince, const TQNameList *names,
+    TQBooleanList *exists, TQNameList *filterNames, TQUnsignedIntList *orders,
+    TQWorkflowConnectList *schemaLists, TQUnsignedIntList *operationMasks,
+    TQUnsignedIntList *enables, TQQualifierList *qualifiers, TQFilterActionListList *actionLists,
+    TQFilterActionListList *elseActionLists, TQTextStringList *helpTexts,
+    TQTimestampList *changedTimes, TQAccessNameList *owners, TQAccessNameList *lastChangedBy,
+    TQTextStringList *changeTexts, TQPropListList *propertyLists, TQUnsignedIntList *errorOptions,
+    TQNameList *errorHandlers, TQStatusList *status) TQ_NOEXCEPT;
+
+/* ---- External candidate calls ----------------------------------------------------- */
+
+/* Both merge the host's entries also when it fails; the failure text of
+ * both is "TQIGetMultipleExtFieldCandidates". The outputs are optional and
+ * emptied first. */
+TQ_API unsigned int TQIGetListExtSchemaCandidates(TQIControlStruct *control,
+                                                  unsigned int schemaType,
+                                                  TQCompoundSchemaList *candidates,
+                                                  TQStatusList *status) TQ_NOEXCEPT;
+/* schema (null: a schema of kind 0) is shared with the request, not
+ * copied; it stays the caller's. */
+TQ_API unsigned int TQIGetMultipleExtFieldCandidates(TQIControlStruct *control,
+                                                     const TQCompoundSchema *schema,
+                                                     TQFieldMappingList *mappings,
+                                                     TQFieldLimitList *limits,
+                                                     TQUnsignedIntList *dataTypes,
+                                                     TQStatusList *status) TQ_NOEXCEPT;
+
+/* ---- Active link calls ------------------------------------------------------------- */
+
+/* Reads an active link; as TQIGetFilter. Mask bits: ids 1, query 2,
+ * actions 4, elseActions 8, helpText 16, changeDiary 32, props 64, owner
+ * 128, lastChangedBy 256. */
+TQ_API unsigned int TQIGetActiveLink(
+    TQIControlStruct *control, const char *name, unsigned int *order,
+    TQWorkflowConnectStruct *workflow, TQInternalIdList *ids, unsigned int *bitMask,
+    TqInternalId *fieldId, TqInternalId *fieldId2, unsigned int *enable, TQQualifierStruct *query,
+    TQActiveLinkActionList *actions, TQActiveLinkActionList *elseActions, char **helpText,
+    TqTimestamp *changeTime, char *owner, char *lastChangedBy, char **changeDiary,
+    TQPropList *props, unsigned int *optionWord, char *trailingName,
+    TQStatusList *status) TQ_NOEXCEPT;
+/* Changes an active link; as TQISetFilter (a change of the handler alone is
+ * a change). Execute mask above 0x1FFFFF: 187; an empty id list: warning
+ * 71, the call goes on. The query and action lists are shared with the
+ * request; ids, props and the connection are copied. */
+TQ_API unsigned int TQISetActiveLink(
+    TQIControlStruct *control, const char *name, const char *newName, const unsigned int *order,
+    const TQWorkflowConnectStruct *workflow, const TQInternalIdList *ids,
+    const unsigned int *bitMask, const TqInternalId *fieldId, const TqInternalId *fieldId2,
+    const unsigned int *enable, const TQQualifierStruct *query,
+    const TQActiveLinkActionList *actions, const TQActiveLinkActionList *elseActions,
+    const char *helpText, const char *owner, const char *changeDiary, const TQPropList *props,
+    const unsigned int *optionWord, const char *trailingName, TQStatusList *status) TQ_NOEXCEPT;
+/* Creates an active link with the checks of TQISetActiveLink (a null or
+ * empty id list: warning 71). actions is required (null: error 9905
+ * "TQICreateActiveLink - required argument missing", no host call). */
+TQ_API unsigned int TQICreateActiveLink(
+    TQIControlStruct *control, const char *name, unsigned int order,
+    const TQWorkflowConnectStruct *workflow, const TQInternalIdList *ids, unsigned int bitMask,
+    const TqInternalId *fieldId, const TqInternalId *fieldId2, unsigned int enable,
+    const TQQualifierStruct *query, const TQActiveLinkActionList *actions,
+    const TQActiveLinkActionList *elseActions, const char *helpText, const char *owner,
+    const char *changeDiary, const TQPropList *props, unsigned int optionWord,
+    const char *trailingName, TQStatusList *status) TQ_NOEXCEPT;
+/* Failure texts: "TQIDeleteActivelink". */
+TQ_API unsigned int TQIDeleteActiveLink(TQIControlStruct *control, const char *name, int option,
+                                        TQStatusList *status) TQ_NOEXCEPT;
+/* As TQIGetListFilter. */
+TQ_API unsigned int TQIGetListActiveLink(TQIControlStruct *control, const char *schema,
+                                         TqTimestamp changedSince, const TQPropList *props,
+                                         TQNameList *names, TQStatusList *status) TQ_NOEXCEPT;
+/* As TQIGetMultipleFilters; mask bits 1 (exists) to 0x20000 (props);
+ * optionWords and trailingNames are only emptied. Failure text:
+ * "TQIGetMultipleActivelinks". */
+TQ_API unsigned int TQIGetMultipleActiveLinks(
+    TQIControlStruct *control, TqTimestamp changedSince, const TQNameList *names,
+    TQBooleanList *exists, TQNameList *linkNames, TQUnsignedIntList *orders,
+    TQWorkflowConnectList *workflows, TQInternalIdListList *idLists, TQUnsignedIntList *bitMasks,
+    TQInternalIdList *fieldIds, TQInternalIdList *fieldIds2, TQUnsignedIntList *enables,
+    TQQualifierList *queries, TQActiveLinkActionListList *actionLists,
+    TQActiveLinkActionListList *elseActionLists, TQTextStringList *helpTexts,
+    TQTimestampList *changeTimes, TQAccessNameList *owners, TQAccessNameList *lastChangedBy,
+    TQTextStringList *changeDiaries, TQPropListList *props, TQUnsignedIntList *optionWords,
+    TQNameList *trailingNames, TQStatusList *status) TQ_NOEXCEPT;
+
+/* ---- Calls that need only their row and argument filling --------------------------- */
+
+#define TQI_WORD_DELETE_CHAR_MENU 941
+#define TQI_WORD_DELETE_MULTIPLE_FIELDS 973
+#define TQI_WORD_GET_LIST_SQL 974
+#define TQI_WORD_DELETE_VUI 984
+#define TQI_WORD_DELETE_CONTAINER 996
+#define TQI_WORD_GET_SERVER_PROPS 1069
+#define TQI_WORD_LOAD_QUALIFIER_STRUCT 1073
+#define TQI_WORD_CONVERT_KEYWORD_TO_VALUE 1079
+#define TQI_WORD_CHECK_STRING_FOR_KEYWORD 1080
+#define TQI_WORD_FLUSH_SQL 1081
+#define TQI_WORD_WRITE_TRACE_LOG 1082
+#define TQI_WORD_QUEUE_INTERNAL_CALL 1085
+#define TQI_WORD_ADD_TIMED_CALL 1086
+#define TQI_WORD_REMOVE_TIMED_CALL 1087
+#define TQI_CALL_DELETE_CHAR_MENU 19
+#define TQI_CALL_DELETE_MULTIPLE_FIELDS 56
+#define TQI_CALL_GET_LIST_SQL 59
+#define TQI_CALL_DELETE_VUI 65
+#define TQI_CALL_DELETE_CONTAINER 77
+
+/* Definition-changing deletions (the host's cacheChangeAllowed check runs
+ * first): the name (or schema) is referenced, the option (view id) passed
+ * unchanged; the field ids of TQIDeleteMultipleFields are copied (null:
+ * an empty list; a failed copy returns 300 and calls nothing). */
+TQ_API unsigned int TQIDeleteCharMenu(TQIControlStruct *control, const char *name,
+                                      unsigned int option, TQStatusList *status) TQ_NOEXCEPT;
+TQ_API unsigned int TQIDeleteContainer(TQIControlStruct *control, const char *name,
+                                       unsigned int option, TQStatusList *status) TQ_NOEXCEPT;
+TQ_API unsigned int TQIDeleteVUI(TQIControlStruct *control, const char *schema,
+                                 TqInternalId viewId, TQStatusList *status) TQ_NOEXCEPT;
+TQ_API unsigned int TQIDeleteMultipleFields(TQIControlStruct *control, const char *schema,
+                                            const TQInternalIdList *fieldIds, unsigned int option,
+                                            TQStatusList *status) TQ_NOEXCEPT;
+/* Runs an SQL statement on the server's database (sqlCommand referenced,
+ * null: the empty text) and lists at most maxEntries rows. rows (optional,
+ * emptied first) receives the rows; matchCount (optional) asks the host for
+ * the number of matches and receives it. The statement is the caller's:
+ * the host must authorise the caller and must not run text taken from
+ * untrusted input. */
+TQ_API unsigned int TQIGetListSQL(TQIControlStruct *control, const char *sqlCommand,
+                                  unsigned int maxEntries, TQValueListList *rows,
+                                  unsigned int *matchCount, TQStatusList *status) TQ_NOEXCEPT;
+/* The server's properties named by propertyIds (copied; null: all the host
+ * gives). properties (optional, emptied first) receives them. No hooks;
+ * the reply's entries are merged also when the host fails. */
+TQ_API unsigned int TQIGetServerProps(TQIControlStruct *control,
+                                      const TQUnsignedIntList *propertyIds, TQPropList *properties,
+                                      TQStatusList *status) TQ_NOEXCEPT;
+/* Asks the host to parse qualifierText for schema (name2: the host's second
+ * name); qualifier (optional, emptied first) receives the parsed
+ * qualifier. Keeps what the status list held. The reply has no control
+ * block: the record's first members are not written back. */
+TQ_API unsigned int TQITQLoadQualifierStruct(TQIControlStruct *control, const char *schema,
+                                             const char *name2, const char *qualifierText,
+                                             TQQualifierStruct *qualifier,
+                                             TQStatusList *status) TQ_NOEXCEPT;
+/* Keyword calls and the SQL flush: no control block, so no identity (the
+ * host must restrict who may call them). They keep what the status list
+ * held. value (optional, emptied first) receives the keyword's value; the
+ * value passed to TQICheckStringForKeyword is shared with the request. */
+TQ_API unsigned int TQIConvertKeyWordToValue(unsigned int keyword, TQValueStruct *value,
+                                             TQStatusList *status) TQ_NOEXCEPT;
+TQ_API unsigned int TQICheckStringForKeyword(const char *text, const TQValueStruct *value,
+                                             const char *secondText,
+                                             TQStatusList *status) TQ_NOEXCEPT;
+TQ_API unsigned int TQITqFlushSQL(unsigned int number, TQStatusList *status) TQ_NOEXCEPT;
+/* Writes to the host's trace log: the numbers, flags and text (null: the
+ * empty text) go into the request as given; entries (optional) is shared
+ * with the request, not copied. The host procedure takes request and reply
+ * only; keeps what the status list held. */
+TQ_API unsigned int TQIWriteTraceLog(TQIControlStruct *control, int number1, int number2,
+                                     TqBoolean flag1, const TQStatusList *entries,
+                                     TqBoolean flag2, const char *text, unsigned int number3,
+                                     TQStatusList *status) TQ_NOEXCEPT;
+/* Internal calls (no hooks; the reply's entries are merged also when the
+ * host fails; the host procedure takes request and reply only): queue an
+ * internal call of the three numbers; add a timed call of the three texts
+ * (null: the empty text) at when, handle (optional, 0 first) receiving its
+ * handle; remove the timed call of a handle. */
+TQ_API unsigned int TQIQueueInternalCall(TQIControlStruct *control, int number1, int number2,
+                                         int number3, TQStatusList *status) TQ_NOEXCEPT;
+TQ_API unsigned int TQIAddTimedCall(TQIControlStruct *control, const char *text1,
+                                    const char *text2, const char *text3, TqTimestamp when,
+                                    int *handle, TQStatusList *status) TQ_NOEXCEPT;
+TQ_API unsigned int TQIRemovedTimedCall(TQIControlStruct *control, int handle,
+                                        TQStatusList *status) TQ_NOEXCEPT;
+
+#define TQI_WORD_GET_LIST_CHAR_MENU 942
+#define TQI_WORD_GET_LIST_ESCALATION 952
+#define TQI_WORD_END_CLIENT_MANAGED_TRANSACTION 1095
+#define TQI_WORD_CREATE_OVERLAY 1116
+#define TQI_WORD_CREATE_OVERLAY_FROM_OBJECT 1117
+#define TQI_CALL_GET_LIST_CHAR_MENU 20
+#define TQI_CALL_GET_LIST_ESCALATION 52
+#define TQI_CALL_CREATE_OVERLAY 197
+#define TQI_CALL_CREATE_OVERLAY_FROM_OBJECT 198
+
+/* Reads the server information items named by requests (copied); info
+ * (optional, emptied first) receives the items. */
+TQ_API unsigned int TQIGetServerInfo(TQIControlStruct *control,
+                                     const TQServerInfoRequestList *requests,
+                                     TQServerInfoList *info, TQStatusList *status) TQ_NOEXCEPT;
+/* Lists the character menus changed since changedSince that the schemas
+ * and active links of the two name lists (copied; null: none) use, with
+ * the properties (copied). names is required (emptied first; null: error
+ * 9905 "TQIGetListCharMenu - required argument missing", no host call); a
+ * name too long for a slot adds error 103 and leaves it empty. */
+TQ_API unsigned int TQIGetListCharMenu(TQIControlStruct *control, TqTimestamp changedSince,
+                                       const TQNameList *schemas, const TQNameList *activeLinks,
+                                       const TQPropList *properties, TQNameList *names,
+                                       TQStatusList *status) TQ_NOEXCEPT;
+/* Lists the escalations of schema (null: all); as TQIGetListFilter. */
+TQ_API unsigned int TQIGetListEscalation(TQIControlStruct *control, const char *schema,
+                                         TqTimestamp changedSince, const TQPropList *properties,
+                                         TQNameList *names, TQStatusList *status) TQ_NOEXCEPT;
+/* Ends the client-managed transaction with the host's endAction. No hooks;
+ * keeps what the status list held and merges the host's entries also when
+ * it fails. */
+TQ_API unsigned int TQIEndClientManagedTransaction(TQIControlStruct *control,
+                                                   unsigned int endAction,
+                                                   TQStatusList *status) TQ_NOEXCEPT;
+/* Create an overlay of object (or of the pair of objects), both required
+ * (null: error 9905 "<call> - required argument missing", no host call).
+ * Definition-changing: the host's check runs first. The objects' names and
+ * the text (null: the empty text) are referenced. name (255 bytes,
+ * optional) is emptied first and receives the overlay's name, cut at 254
+ * bytes and terminated; id (optional, 0 first) its id. */
+TQ_API unsigned int TQICreateOverlay(TQIControlStruct *control, const TqOverlaidStruct *object,
+                                     const char *text, char *name, TqInternalId *id,
+                                     TQStatusList *status) TQ_NOEXCEPT;
+TQ_API unsigned int TQICreateOverlayFromObject(TQIControlStruct *control,
+                                               const TqOverlaidStruct *object,
+                                               const TqOverlaidStruct *secondObject,
+                                               const char *text, char *name, TqInternalId *id,
+                                               TQStatusList *status) TQ_NOEXCEPT;
+
+#define TQI_WORD_IMPORT 963
+#define TQI_CALL_IMPORT 35
+
+/* Imports definitions from importText (required, null: error 9905
+ * "TQIImport - required argument missing"; referenced and sent with its
+ * terminator counted in): only the objects of items (copied; null: all)
+ * with the host's option. Definition-changing: the host's check runs
+ * first. A failed copy returns 300, a name too long for the wire 103;
+ * neither calls the host. The two further texts of the request are
+ * empty. */
+TQ_API unsigned int TQIImport(TQIControlStruct *control, const TQStructItemList *items,
+                              const char *importText, unsigned int option,
+                              TQStatusList *status) TQ_NOEXCEPT;
+
+#define TQI_WORD_EXPORT 962
+#define TQI_CALL_EXPORT 34
+
+/* Exports the definitions of items (copied; null: all the host gives)
+ * under displayName (null: the empty text) with the host's option. lock
+ * (optional) is copied into the request and wiped after the call.
+ * exportText is required (null: error 9905 "TQIExport - required argument
+ * missing", no host call); it is set to null first and receives the
+ * export, decompressed when the host sent it compressed, terminated, for
+ * the caller to free. A reply without bytes: 9905 "TQIExport -- output
+ * buffer NULL"; bytes that do not hold what their header says or do not
+ * decompress: error 160 "TQIExport". */
+TQ_API unsigned int TQIExport(TQIControlStruct *control, const TQStructItemList *items,
+                              const char *displayName, unsigned int option,
+                              const TqWorkflowLockStruct12 *lock, char **exportText,
+                              TQStatusList *status) TQ_NOEXCEPT;
 
 /* 1 when both lists are given, have the same count and the same ids in the
  * same order (compared as texts of at most 16 bytes); else 0. */
