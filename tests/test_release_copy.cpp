@@ -6,6 +6,8 @@
 // their own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -861,4 +863,194 @@ TEST(ReleaseCopy, FieldInformation) {
     auto *block = static_cast<TQFieldInfoList *>(std::malloc(sizeof(TQFieldInfoList)));
     *block = list;
     FreeTQFieldInfoList(block, 1);
+}
+
+template <class T>
+T *zeroed() {
+    return static_cast<T *>(std::calloc(1, sizeof(T)));
+}
+
+// A function qualifier "field = value" over the given alias.
+TQMultiSchemaFuncQualifierStruct *func_relation(const char *alias, const char *text) {
+    auto *q = zeroed<TQMultiSchemaFuncQualifierStruct>();
+    q->operation = 4;
+    q->u.relOp = zeroed<TQMultiSchemaFuncRelOpStruct>();
+    q->u.relOp->operation = 1;
+    q->u.relOp->operand1.tag = 1;
+    std::snprintf(q->u.relOp->operand1.u.fieldFunc.queryAlias, 255, "%s", alias);
+    q->u.relOp->operand1.u.fieldFunc.fieldId = 8;
+    q->u.relOp->operand1.u.fieldFunc.funcId = 3;
+    q->u.relOp->operand2.tag = 2;
+    q->u.relOp->operand2.u.value.dataType = TQ_DATA_TYPE_CHAR;
+    q->u.relOp->operand2.u.value.u.charVal = dup(text);
+    return q;
+}
+
+template <class T>
+Bytes encoded(xdrproc_t codec, T *p) {
+    bool ok = false;
+    Bytes out = encode_with(codec, p, ok);
+    EXPECT_TRUE(ok);
+    return out;
+}
+
+// The multi-schema records hold what their codecs decode: a nested source
+// (kind 1) is owned, the operands of a function and/or are "17" qualifiers,
+// and a function value's code 6 holds a plain currency part (54 to 56 a
+// function one). Copies encode to the source's bytes, releases free
+// everything (leaks show under the sanitizers).
+TEST(ReleaseCopy, MultiSchemaRecordsAsTheirCodecsHoldThem) {
+    {   // a nested source: copied and released with its query
+        TQMultiSchemaFuncQueryFromStruct from{};
+        from.source.type = 1;
+        auto *nested = zeroed<TqMultiSchemaNestedFuncQueryStruct>();
+        from.source.u.nestedQuery = nested;
+        nested->sources.count = 1;
+        nested->sources.items = zeroed<TQMultiSchemaFuncQueryFromStruct>();
+        std::snprintf(nested->sources.items[0].source.u.schemaName, 255, "Inner");
+        std::snprintf(nested->sources.items[0].queryAlias, 255, "i");
+        nested->fields.count = 1;
+        nested->fields.items = zeroed<TqMultiSchemaFieldFuncStruct>();
+        nested->fields.items[0].fieldId = 1;
+        nested->qualifier = zeroed<TqMultiSchemaQualifierStruct>();
+        nested->qualifier->operation = 5;
+        nested->secondQualifier = func_relation("i", "nested");
+        std::snprintf(from.queryAlias, 255, "n");
+        const Bytes before = encoded((xdrproc_t)xdr_TqMultiSchemaFuncQueryFromStruct, &from);
+        TQMultiSchemaFuncQueryFromStruct copy{};
+        ASSERT_EQ(CopyTQMultiSchemaFuncQueryFromStruct(&copy, &from), 0u);
+        ASSERT_NE(copy.source.u.nestedQuery, nullptr);
+        EXPECT_NE(copy.source.u.nestedQuery, nested);
+        EXPECT_EQ(encoded((xdrproc_t)xdr_TqMultiSchemaFuncQueryFromStruct, &copy), before);
+        FreeTQMultiSchemaFuncQueryFromStruct(&copy, 0);
+        EXPECT_TRUE(all_zero(&copy, sizeof copy));
+        FreeTQMultiSchemaFuncQueryFromStruct(&from, 0);
+        EXPECT_TRUE(all_zero(&from, sizeof from));
+
+        TQMultiSchemaQueryFromStruct plain{};    // the plain family alike
+        plain.source.type = 1;
+        plain.source.u.nestedQuery = zeroed<TqMultiSchemaNestedQueryStruct>();
+        plain.source.u.nestedQuery->fields.count = 1;
+        plain.source.u.nestedQuery->fields.items = zeroed<TqMultiSchemaFieldIdStruct>();
+        TQMultiSchemaQueryFromStruct plainCopy{};
+        ASSERT_EQ(CopyTQMultiSchemaQueryFromStruct(&plainCopy, &plain), 0u);
+        EXPECT_EQ(encoded((xdrproc_t)xdr_TqMultiSchemaQueryFromStruct, &plainCopy),
+                  encoded((xdrproc_t)xdr_TqMultiSchemaQueryFromStruct, &plain));
+        FreeTQMultiSchemaQueryFromStruct(&plainCopy, 0);
+        FreeTQMultiSchemaQueryFromStruct(&plain, 0);
+    }
+    {   // a function and/or: its operands are "17" qualifiers, whose values
+        // hold function currency parts
+        TQMultiSchemaFuncQualifierStruct q{};
+        q.operation = 1;
+        for (TQMultiSchemaQualifierStruct **side : {&q.u.andOr.operand1, &q.u.andOr.operand2}) {
+            auto *operand = zeroed<TQMultiSchemaQualifierStruct>();
+            operand->operation = 4;
+            operand->u.relOp = zeroed<TQMultiSchemaRelOpStruct>();
+            operand->u.relOp->operand1.tag = 54;
+            operand->u.relOp->operand1.u.currencyField = zeroed<TqMultiSchemaFuncCurrencyPartStruct>();
+            operand->u.relOp->operand1.u.currencyField->field.funcId = 2;
+            std::memcpy(operand->u.relOp->operand1.u.currencyField->currencyCode, "EUR", 4);
+            operand->u.relOp->operand2.tag = 5;
+            *side = operand;
+        }
+        const Bytes before = encoded((xdrproc_t)xdr_TqMultiSchemaFuncQualifierStruct, &q);
+        TQMultiSchemaFuncQualifierStruct copy{};
+        std::vector<size_t> sizes;
+        {
+            alloc_probe::Recorder recorder;
+            ASSERT_EQ(CopyTQMultiSchemaFuncQualifierStruct(&copy, &q), 0u);
+            sizes = recorder.sizes();
+        }
+        // Two operand qualifiers, two relations, two function currency parts
+        // (no plain one).
+        EXPECT_EQ(sizes.size(), 6u);
+        EXPECT_EQ(std::count(sizes.begin(), sizes.end(), sizeof(TqMultiSchemaCurrencyPartStruct)), 0);
+        EXPECT_EQ(std::count(sizes.begin(), sizes.end(), sizeof(TQMultiSchemaRelOpStruct)), 2);
+        EXPECT_EQ(encoded((xdrproc_t)xdr_TqMultiSchemaFuncQualifierStruct, &copy), before);
+        FreeTQMultiSchemaFuncQualifierStruct(&copy, 0);
+        EXPECT_EQ(copy.operation, 0u);
+        FreeTQMultiSchemaFuncQualifierStruct(&q, 0);
+        EXPECT_EQ(q.u.andOr.operand1, nullptr);
+    }
+    {   // currency parts: copied by the size of the record each code holds
+        struct Case {
+            unsigned tag;
+            size_t size;
+        };
+        for (const Case c : {Case{6, sizeof(TqMultiSchemaCurrencyPartStruct)},
+                             Case{54, sizeof(TqMultiSchemaFuncCurrencyPartStruct)},
+                             Case{56, sizeof(TqMultiSchemaFuncCurrencyPartStruct)}}) {
+            SCOPED_TRACE(c.tag);
+            TQMultiSchemaFieldFuncValueOrArithStruct v{};
+            v.tag = c.tag;
+            // A block of exactly the arm's size: a larger copy reads past it.
+            void *part = std::malloc(c.size);
+            std::memset(part, 0, c.size);
+            v.u.currencyField = static_cast<TqMultiSchemaCurrencyPartStruct *>(part);
+            TQMultiSchemaFieldFuncValueOrArithStruct copy{};
+            std::vector<size_t> sizes;
+            {
+                alloc_probe::Recorder recorder;
+                ASSERT_EQ(CopyTQMultiSchemaFieldFuncValueOrArithStruct(&copy, &v), 0u);
+                sizes = recorder.sizes();
+            }
+            EXPECT_EQ(sizes, std::vector<size_t>{c.size});
+            EXPECT_EQ(encoded((xdrproc_t)xdr_TqMultiSchemaFieldFuncValueOrArithStruct, &copy),
+                      encoded((xdrproc_t)xdr_TqMultiSchemaFieldFuncValueOrArithStruct, &v));
+            FreeTQMultiSchemaFieldFuncValueOrArithStruct(&copy, 0);
+            FreeTQMultiSchemaFieldFuncValueOrArithStruct(&v, 0);
+            EXPECT_TRUE(all_zero(&v, sizeof v));
+        }
+        // The plain interface value holds function currency parts under
+        // 6 and 54 to 56, and a function value-set query under 7.
+        TQMultiSchemaFieldValueOrArithStruct v{};
+        v.tag = 7;
+        v.u.valueSetQuery = zeroed<TQMultiSchemaValueSetFuncQueryStruct>();
+        v.u.valueSetQuery->qualifier = zeroed<TqMultiSchemaQualifierStruct>();
+        v.u.valueSetQuery->secondQualifier = func_relation("s", "set");
+        TQMultiSchemaFieldValueOrArithStruct copy{};
+        ASSERT_EQ(CopyTQMultiSchemaFieldValueOrArithStruct(&copy, &v), 0u);
+        EXPECT_EQ(encoded((xdrproc_t)xdr_TqMultiSchemaFieldValueOrArithStruct17, &copy),
+                  encoded((xdrproc_t)xdr_TqMultiSchemaFieldValueOrArithStruct17, &v));
+        FreeTQMultiSchemaFieldValueOrArithStruct(&copy, 0);
+        FreeTQMultiSchemaFieldValueOrArithStruct(&v, 0);
+    }
+    {   // a function recursive query without its second qualifier: the copy
+        // holds an empty one
+        TQMultiSchemaRecursiveFuncQueryStruct r{};
+        std::snprintf(r.name, 255, "tree");
+        r.levels = -1;
+        TQMultiSchemaRecursiveFuncQueryStruct copy{};
+        ASSERT_EQ(CopyTQMultiSchemaRecursiveFuncQueryStruct(&copy, &r), 0u);
+        ASSERT_NE(copy.secondQualifier, nullptr);
+        EXPECT_EQ(copy.secondQualifier->operation, 0u);
+        EXPECT_EQ(copy.levels, -1);
+        EXPECT_STREQ(copy.name, "tree");
+        FreeTQMultiSchemaRecursiveFuncQueryStruct(&copy, 0);
+        EXPECT_TRUE(all_zero(&copy, sizeof copy));
+    }
+    {   // the relation's copy under its second name
+        TQMultiSchemaFuncQualifierStruct *q = func_relation("r", "second");
+        TQMultiSchemaFuncRelOpStruct copy{};
+        ASSERT_EQ(CopyTQMultiSchemaRelOpFuncStruct(&copy, q->u.relOp), 0u);
+        EXPECT_STREQ(copy.operand2.u.value.u.charVal, "second");
+        EXPECT_EQ(copy.operand1.u.fieldFunc.funcId, 3);
+        FreeTQMultiSchemaFuncRelOpStruct(&copy, 0);
+        EXPECT_TRUE(all_zero(&copy, sizeof copy));
+        FreeTQMultiSchemaFuncQualifierStruct(q, 1);
+    }
+    {   // a function cell kept after its release: no field, function or alias
+        TQMultiSchemaFieldFuncValueStruct cell{};
+        std::snprintf(cell.field.queryAlias, 255, "a");
+        cell.field.fieldId = 4;
+        cell.field.funcId = 9;
+        cell.value.dataType = TQ_DATA_TYPE_CHAR;
+        cell.value.u.charVal = dup("v");
+        FreeTQMultiSchemaFieldFuncValueStruct(&cell, 0);
+        EXPECT_EQ(cell.field.queryAlias[0], '\0');
+        EXPECT_EQ(cell.field.fieldId, 0u);
+        EXPECT_EQ(cell.field.funcId, 0);
+        EXPECT_EQ(cell.value.u.charVal, nullptr);
+    }
 }

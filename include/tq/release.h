@@ -127,6 +127,11 @@ typedef struct TQBooleanListList {
 
 TQ_API void FreeTQBooleanListList(TQBooleanListList *list, TqBoolean freeStruct) TQ_NOEXCEPT;
 
+/* The copy of a function relation under its second name: the same routine
+ * as CopyTQMultiSchemaFuncRelOpStruct. */
+TQ_API unsigned int CopyTQMultiSchemaRelOpFuncStruct(TQMultiSchemaFuncRelOpStruct *destination,
+                                                     const TQMultiSchemaFuncRelOpStruct *source) TQ_NOEXCEPT;
+
 TQ_END_DECLS
 
 #endif
