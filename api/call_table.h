@@ -13,6 +13,7 @@
 #include "tq/gen/msg_admin.h"
 #include "tq/gen/msg_entry.h"
 #include "tq/gen/msg_entry_point.h"
+#include "tq/gen/msg_multi_schema.h"
 #include "tq/gen/msg_server_info.h"
 #include "tq/gen/user.h"
 #include "tq/gen/msg_generic.h"
@@ -55,6 +56,7 @@ void ReleaseServiceEntryReply(TqServiceEntry12Out *reply) noexcept;
 void ReleaseExecuteProcessReply(TqExecuteProcess12Out *reply) noexcept;
 void ReleaseListWithFieldsReply(TqGetListEntryWithFields12Out *reply) noexcept;
 void ReleaseBlobReply(TqGetEntryBLOB12Out *reply) noexcept;
+void ReleaseMultiSchemaListReply(TqGetListEntryWithMultiSchemaFields17Out *reply) noexcept;
 
 // X(id, name, word, number, class, check, setup, args, request, reply, release, failText)
 //   release: a codec (released in free mode) or a Release* function above.
@@ -86,6 +88,10 @@ void ReleaseBlobReply(TqGetEntryBLOB12Out *reply) noexcept;
     X(GetListEntryWithFields, "TQIGetListEntryWithFields", 991, 73, kHooked, false, true,        \
       kThree, TqGetListEntry12In, TqGetListEntryWithFields12Out, ReleaseListWithFieldsReply,     \
       "TQIGetListEntryEithFields")                                                              \
+    X(GetListEntryWithMultiSchemaFields, "TQIGetListEntryWithMultiSchemaFields", 1054, 171,    \
+      kHookedMerge, false, true, kThree, TqGetListEntryWithMultiSchemaFields17In,                \
+      TqGetListEntryWithMultiSchemaFields17Out, ReleaseMultiSchemaListReply,                     \
+      "TQIGetListEntryWithMultiSchemaFields")                                                    \
     X(DeleteEscalation, "TQIDeleteEscalation", 951, 51, kHooked, true, true, kThree,             \
       TqDeleteObject15In, TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQIDeleteEscalation")
 
