@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -1053,4 +1054,214 @@ TEST(ReleaseCopy, MultiSchemaRecordsAsTheirCodecsHoldThem) {
         EXPECT_EQ(cell.field.funcId, 0);
         EXPECT_EQ(cell.value.u.charVal, nullptr);
     }
+}
+
+// A copy failing at each of its allocations in turn gives 300 and an
+// all-zero destination, until it needs no more; the full copy is handed to
+// check, then released.
+template <class T>
+void copy_fails_at_every_step(const T &source, unsigned (*copy)(T *, const T *),
+                              void (*release)(T *, TqBoolean), const std::function<void(T &)> &check) {
+    for (long k = 0;; ++k) {
+        ASSERT_LT(k, 10000);
+        T out;
+        std::memset(&out, 0xA5, sizeof out);
+        unsigned result;
+        bool fired;
+        {
+            alloc_probe::FailAfter fail(k);
+            result = copy(&out, &source);
+            fired = fail.fired();
+        }
+        if (!fired) {
+            ASSERT_EQ(result, 0u);
+            check(out);
+            release(&out, 0);
+            release(&out, 0);
+            return;
+        }
+        EXPECT_EQ(result, kNoMemory) << "allocation " << k;
+        EXPECT_TRUE(all_zero(&out, sizeof out)) << "allocation " << k;
+    }
+}
+
+TQObjectInfoStruct object(unsigned number, const char *name) {
+    TQObjectInfoStruct o{};
+    o.number1 = number;
+    o.number2 = number + 100;
+    std::snprintf(o.name, sizeof o.name, "%s", name);
+    return o;
+}
+
+void add_children(TQObjectInfoStruct &parent, unsigned count) {
+    parent.children.count = count;
+    parent.children.items = static_cast<TQObjectInfoStruct *>(std::calloc(count, sizeof(TQObjectInfoStruct)));
+    for (unsigned i = 0; i < count; ++i)
+        parent.children.items[i] = object(parent.number1 * 100 + i, ("child" + std::to_string(i)).c_str());
+}
+
+bool same_tree(const TQObjectInfoStruct &a, const TQObjectInfoStruct &b) {
+    if (a.number1 != b.number1 || a.number2 != b.number2 || std::strcmp(a.name, b.name) != 0 ||
+        a.children.count != b.children.count)
+        return false;
+    for (unsigned i = 0; i < a.children.count; ++i)
+        if (!same_tree(a.children.items[i], b.children.items[i])) return false;
+    return true;
+}
+
+// The records that travel in no message of their own, whose routines are
+// written by hand: copies, rounded capacities, failures at every step, the
+// state a zero flag leaves and the null arguments.
+TEST(ReleaseCopy, RecordsWithoutACodec) {
+    {   // an object tree: every level copied, each list with rounded room
+        TQObjectInfoStruct root = object(1, "root");
+        add_children(root, 2);
+        add_children(root.children.items[1], 11);
+        std::vector<size_t> sizes;
+        TQObjectInfoStruct copy{};
+        {
+            alloc_probe::Recorder recorder;
+            ASSERT_EQ(CopyTQObjectInfoStruct(&copy, &root), 0u);
+            sizes = recorder.sizes();
+        }
+        EXPECT_TRUE(same_tree(copy, root));
+        EXPECT_NE(copy.children.items, root.children.items);
+        // Room for 10 children of the root and 20 of its second child.
+        EXPECT_EQ(sizes, (std::vector<size_t>{10 * sizeof(TQObjectInfoStruct), 20 * sizeof(TQObjectInfoStruct)}));
+        FreeTQObjectInfoStruct(&copy, 0);
+        EXPECT_EQ(copy.children.items, nullptr);
+        EXPECT_STREQ(copy.name, "root");    // as is: the name and numbers stay
+        copy_fails_at_every_step<TQObjectInfoStruct>(root, CopyTQObjectInfoStruct, FreeTQObjectInfoStruct,
+                                                     [&](TQObjectInfoStruct &c) { EXPECT_TRUE(same_tree(c, root)); });
+        copy_fails_at_every_step<TQObjectInfoList>(root.children, CopyTQObjectInfoList, FreeTQObjectInfoList,
+                                                   [&](TQObjectInfoList &c) { EXPECT_EQ(c.count, 2u); });
+        auto *block = static_cast<TQObjectInfoStruct *>(std::malloc(sizeof root));
+        *block = root;
+        FreeTQObjectInfoStruct(block, 1);
+    }
+    {   // support files: bytes copied by their length; none for length 0
+        TQSupportFileInfoList files{};
+        files.count = 2;
+        files.items = static_cast<TQSupportFileInfoStruct *>(std::calloc(2, sizeof(TQSupportFileInfoStruct)));
+        files.items[0] = {7, -1, static_cast<char *>(std::malloc(3)), 3};
+        std::memcpy(files.items[0].buffer, "a\0b", 3);
+        files.items[1] = {8, 2, static_cast<char *>(std::malloc(1)), 0};
+        copy_fails_at_every_step<TQSupportFileInfoList>(
+            files, CopyTQSupportFileInfoList, FreeTQSupportFileInfoList, [](TQSupportFileInfoList &c) {
+                ASSERT_EQ(c.count, 2u);
+                EXPECT_EQ(c.items[0].number2, -1);
+                ASSERT_EQ(c.items[0].length, 3u);
+                EXPECT_EQ(std::memcmp(c.items[0].buffer, "a\0b", 3), 0);
+                EXPECT_EQ(c.items[1].number1, 8u);
+                EXPECT_EQ(c.items[1].buffer, nullptr);
+                EXPECT_EQ(c.items[1].length, 0u);
+            });
+        TQSupportFileInfoStruct one = files.items[1];
+        files.items[1] = TQSupportFileInfoStruct{};
+        FreeTQSupportFileInfoStruct(&one, 0);   // the buffer goes, the numbers stay
+        EXPECT_EQ(one.buffer, nullptr);
+        EXPECT_EQ(one.number1, 8u);
+        FreeTQSupportFileInfoStruct(&one, 0);
+        FreeTQSupportFileInfoList(&files, 0);
+        EXPECT_EQ(files.count, 0u);
+        EXPECT_EQ(files.items, nullptr);
+    }
+    {   // container owner ids: exactly count elements
+        TQContainerOwnerObjId ids[3] = {{1, 2}, {3, 4}, {5, 6}};
+        const TQContainerOwnerObjIdList list{3, ids};
+        TQContainerOwnerObjIdList copy{};
+        std::vector<size_t> sizes;
+        {
+            alloc_probe::Recorder recorder;
+            ASSERT_EQ(CopyTQContainerOwnerObjIdList(&copy, &list), 0u);
+            sizes = recorder.sizes();
+        }
+        EXPECT_EQ(sizes, std::vector<size_t>{sizeof ids});
+        ASSERT_EQ(copy.count, 3u);
+        EXPECT_EQ(std::memcmp(copy.items, ids, sizeof ids), 0);
+        std::free(copy.items);
+        {
+            alloc_probe::FailAll none;
+            EXPECT_EQ(CopyTQContainerOwnerObjIdList(&copy, &list), kNoMemory);
+        }
+        EXPECT_EQ(copy.count, 0u);
+        EXPECT_EQ(copy.items, nullptr);
+    }
+    {   // bulk entry results: each kind's members, then all zero
+        auto status_of = [](const char *text) {
+            TQStatusList s{};
+            TQAddErrorMessage(&s, 2, 302, text);
+            return s;
+        };
+        TQBulkEntryReturnList results{};
+        results.count = 4;
+        results.items = static_cast<TQBulkEntryReturn *>(std::calloc(4, sizeof(TQBulkEntryReturn)));
+        results.items[0].kind = TQ_BULK_RETURN_CREATE;
+        std::strcpy(results.items[0].u.entry.entryId, "000000000000001");
+        results.items[0].u.entry.status = status_of("create");
+        results.items[1].kind = TQ_BULK_RETURN_DELETE;
+        results.items[1].u.status = status_of("delete");
+        results.items[2].kind = TQ_BULK_RETURN_XML_SET;
+        results.items[2].u.text.text = dup("<entry/>");
+        results.items[2].u.text.status = status_of("xml");
+        results.items[3].kind = TQ_BULK_RETURN_NONE;
+        TQBulkEntryReturn single = results.items[2];
+        results.items[2] = TQBulkEntryReturn{};
+        FreeTQBulkEntryReturn(&single, 0);
+        EXPECT_TRUE(all_zero(&single, sizeof single));
+        FreeTQBulkEntryReturn(&single, 0);
+        FreeTQBulkEntryReturnList(&results, 0);
+        EXPECT_EQ(results.count, 0u);
+        EXPECT_EQ(results.items, nullptr);
+    }
+    {   // a workflow debugger's location: its texts and ids, then all zero
+        TQWfdCurrentLocation where{};
+        where.text1 = dup("Form");
+        where.text2 = dup("Filter");
+        where.entryIds.count = 1;
+        where.entryIds.items = static_cast<TqEntryIdType *>(std::calloc(1, sizeof(TqEntryIdType)));
+        where.text4 = dup("stage");
+        FreeTQWfdCurrentLocation(&where, 0);
+        EXPECT_TRUE(all_zero(&where, sizeof where));
+        auto *block = static_cast<TQWfdCurrentLocation *>(std::calloc(1, sizeof where));
+        block->text3 = dup("x");
+        FreeTQWfdCurrentLocation(block, 1);
+    }
+    {   // a list of image data: each record's bytes
+        TQImageDataList images{};
+        images.count = 2;
+        images.items = static_cast<TQImageDataStruct *>(std::calloc(2, sizeof(TQImageDataStruct)));
+        images.items[0].length = 4;
+        images.items[0].bytes = static_cast<char *>(std::malloc(4));
+        FreeTQImageDataList(&images, 0);
+        EXPECT_EQ(images.items, nullptr);
+        EXPECT_EQ(images.count, 0u);
+    }
+    // Null arguments: a null record is ignored, a null destination does
+    // nothing, a null source empties the destination.
+    FreeTQObjectInfoStruct(nullptr, 1);
+    FreeTQObjectInfoList(nullptr, 1);
+    FreeTQSupportFileInfoStruct(nullptr, 1);
+    FreeTQSupportFileInfoList(nullptr, 1);
+    FreeTQBulkEntryReturn(nullptr, 1);
+    FreeTQBulkEntryReturnList(nullptr, 1);
+    FreeTQWfdCurrentLocation(nullptr, 1);
+    FreeTQImageDataList(nullptr, 1);
+    EXPECT_EQ(CopyTQObjectInfoStruct(nullptr, nullptr), 0u);
+    EXPECT_EQ(CopyTQObjectInfoList(nullptr, nullptr), 0u);
+    EXPECT_EQ(CopyTQSupportFileInfoStruct(nullptr, nullptr), 0u);
+    EXPECT_EQ(CopyTQSupportFileInfoList(nullptr, nullptr), 0u);
+    EXPECT_EQ(CopyTQContainerOwnerObjIdList(nullptr, nullptr), 0u);
+    TQObjectInfoStruct o;
+    std::memset(&o, 0x5A, sizeof o);
+    EXPECT_EQ(CopyTQObjectInfoStruct(&o, nullptr), 0u);
+    EXPECT_TRUE(all_zero(&o, sizeof o));
+    TQSupportFileInfoList files;
+    std::memset(&files, 0x5A, sizeof files);
+    EXPECT_EQ(CopyTQSupportFileInfoList(&files, nullptr), 0u);
+    EXPECT_TRUE(all_zero(&files, sizeof files));
+    TQContainerOwnerObjIdList ids;
+    std::memset(&ids, 0x5A, sizeof ids);
+    EXPECT_EQ(CopyTQContainerOwnerObjIdList(&ids, nullptr), 0u);
+    EXPECT_TRUE(all_zero(&ids, sizeof ids));
 }
