@@ -1,7 +1,7 @@
 // Release and copy of the interface records that travel in no message of
 // their own (no codec, so no generated walk): container owner ids, support
-// files, object trees, the results of a bulk entry call and a workflow
-// debugger's location. Each release nulls what it frees, so that a record
+// files, object trees, views, the results of a bulk entry call and a
+// workflow debugger's location. Each release nulls what it frees, so that a record
 // kept by a zero flag can be released again; each copy leaves an empty
 // destination after a failure.
 #include <cstdlib>
@@ -95,9 +95,70 @@ unsigned copy_object(TQObjectInfoStruct *d, const TQObjectInfoStruct *s) noexcep
     return r;
 }
 
+unsigned copy_text(char **target, const char *source) noexcept {
+    *target = nullptr;
+    if (source == nullptr) return 0;
+    const size_t size = std::strlen(source) + 1;
+    *target = static_cast<char *>(std::malloc(size));
+    if (*target == nullptr) return kMsgNoMemory;
+    std::memcpy(*target, source, size);
+    return 0;
+}
+
+// The copy and the release of a view walk the same owned members.
+void release_view(TQVuiInfoStruct *p, TqBoolean freeStruct) noexcept;
+
+unsigned copy_view(TQVuiInfoStruct *d, const TQVuiInfoStruct *s) noexcept {
+    *d = *s;
+    d->properties = TQPropList{};
+    d->helpText = nullptr;
+    d->changeDiary = nullptr;
+    unsigned r = CopyTQPropList(&d->properties, &s->properties);
+    if (r == 0) r = copy_text(&d->helpText, s->helpText);
+    if (r == 0) r = copy_text(&d->changeDiary, s->changeDiary);
+    if (r != 0) {
+        release_view(d, 0);
+        std::memset(d, 0, sizeof *d);
+    }
+    return r;
+}
+
+void release_view(TQVuiInfoStruct *p, TqBoolean freeStruct) noexcept {
+    if (p == nullptr) return;
+    FreeTQPropList(&p->properties, 0);
+    free_text(&p->helpText);
+    free_text(&p->changeDiary);
+    if (freeStruct) std::free(p);
+}
+
 }  // namespace
 
 extern "C" {
+
+TQ_API void FreeTQVuiInfoStruct(TQVuiInfoStruct *p, TqBoolean freeStruct) noexcept { release_view(p, freeStruct); }
+
+TQ_API void FreeTQVuiInfoList(TQVuiInfoList *p, TqBoolean freeStruct) noexcept {
+    release_list(p, freeStruct, release_view);
+}
+
+TQ_API unsigned int CopyTQVuiInfoStruct(TQVuiInfoStruct *destination, const TQVuiInfoStruct *source) noexcept {
+    if (destination == nullptr || destination == source) return 0;
+    if (source == nullptr) {
+        std::memset(destination, 0, sizeof *destination);
+        return 0;
+    }
+    return copy_view(destination, source);
+}
+
+TQ_API unsigned int CopyTQVuiInfoList(TQVuiInfoList *destination, const TQVuiInfoList *source) noexcept {
+    if (destination == nullptr || destination == source) return 0;
+    if (source == nullptr) {
+        *destination = TQVuiInfoList{};
+        return 0;
+    }
+    return copy_list<TQVuiInfoList, TQVuiInfoStruct>(destination, source, source->count, copy_view,
+                                                     release_view);
+}
 
 TQ_API unsigned int CopyTQContainerOwnerObjIdList(TQContainerOwnerObjIdList *destination,
                                                   const TQContainerOwnerObjIdList *source) noexcept {

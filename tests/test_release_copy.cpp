@@ -1227,6 +1227,50 @@ TEST(ReleaseCopy, RecordsWithoutACodec) {
         block->text3 = dup("x");
         FreeTQWfdCurrentLocation(block, 1);
     }
+    {   // views: the properties and both texts, copied and released alike
+        TQVuiInfoList views{};
+        views.count = 2;
+        views.items = static_cast<TQVuiInfoStruct *>(std::calloc(2, sizeof(TQVuiInfoStruct)));
+        TQVuiInfoStruct &v = views.items[0];
+        std::snprintf(v.name, sizeof v.name, "Default");
+        v.viewId = 536870912;
+        v.viewType = 1;
+        v.properties.count = 1;
+        v.properties.items = static_cast<TQPropStruct *>(std::calloc(1, sizeof(TQPropStruct)));
+        v.properties.items[0].prop = 20;
+        v.properties.items[0].value.dataType = TQ_DATA_TYPE_CHAR;
+        v.properties.items[0].value.u.charVal = dup("prop");
+        v.helpText = dup("help");
+        v.changeDiary = dup("diary");
+        std::snprintf(v.owner, sizeof v.owner, "Demo");
+        views.items[1].changeTime = 5;     // no texts, no properties
+        copy_fails_at_every_step<TQVuiInfoList>(views, CopyTQVuiInfoList, FreeTQVuiInfoList, [](TQVuiInfoList &c) {
+            ASSERT_EQ(c.count, 2u);
+            const TQVuiInfoStruct &w = c.items[0];
+            EXPECT_STREQ(w.name, "Default");
+            EXPECT_EQ(w.viewId, 536870912u);
+            EXPECT_STREQ(w.owner, "Demo");
+            ASSERT_EQ(w.properties.count, 1u);
+            EXPECT_STREQ(w.properties.items[0].value.u.charVal, "prop");
+            EXPECT_STREQ(w.helpText, "help");
+            EXPECT_STREQ(w.changeDiary, "diary");
+            EXPECT_EQ(c.items[1].helpText, nullptr);
+            EXPECT_EQ(c.items[1].changeTime, 5);
+        });
+        copy_fails_at_every_step<TQVuiInfoStruct>(v, CopyTQVuiInfoStruct, FreeTQVuiInfoStruct,
+                                                  [](TQVuiInfoStruct &c) { EXPECT_STREQ(c.changeDiary, "diary"); });
+        FreeTQVuiInfoStruct(&v, 0);   // the texts go too
+        EXPECT_EQ(v.helpText, nullptr);
+        EXPECT_EQ(v.changeDiary, nullptr);
+        EXPECT_EQ(v.properties.count, 0u);
+        EXPECT_STREQ(v.name, "Default");
+        FreeTQVuiInfoList(&views, 0);
+        EXPECT_EQ(views.items, nullptr);
+        FreeTQVuiInfoStruct(nullptr, 1);
+        FreeTQVuiInfoList(nullptr, 1);
+        EXPECT_EQ(CopyTQVuiInfoStruct(nullptr, nullptr), 0u);
+        EXPECT_EQ(CopyTQVuiInfoList(nullptr, nullptr), 0u);
+    }
     {   // a list of image data: each record's bytes
         TQImageDataList images{};
         images.count = 2;

@@ -255,6 +255,37 @@ typedef struct TQWfdCurrentLocation {
 
 TQ_API void FreeTQWfdCurrentLocation(TQWfdCurrentLocation *p, TqBoolean freeStruct) TQ_NOEXCEPT;
 
+/* A view of a schema, as the view calls describe it: inline name, id,
+ * locale and type, its properties, then its help text and change diary
+ * among inline times and names. Both texts and the properties are owned. */
+typedef struct TQVuiInfoStruct {
+    TqNameType8 name;
+    TqInternalId viewId;
+    TqLocaleType12 locale;
+    unsigned int viewType;
+    TQPropList properties;
+    char *helpText;
+    TqTimestamp changeTime;
+    TqAccessNameType owner;
+    TqAccessNameType lastChangedBy;
+    char *changeDiary;
+} TQVuiInfoStruct;
+
+typedef struct TQVuiInfoList {
+    unsigned int count;
+    TQVuiInfoStruct *items;
+} TQVuiInfoList;
+
+/* Kept: the inline members (properties empty, texts null). */
+TQ_API void FreeTQVuiInfoStruct(TQVuiInfoStruct *p, TqBoolean freeStruct) TQ_NOEXCEPT;
+/* Kept: an empty list. */
+TQ_API void FreeTQVuiInfoList(TQVuiInfoList *p, TqBoolean freeStruct) TQ_NOEXCEPT;
+/* The record, its properties, then its two texts. */
+TQ_API unsigned int CopyTQVuiInfoStruct(TQVuiInfoStruct *destination,
+                                        const TQVuiInfoStruct *source) TQ_NOEXCEPT;
+/* Exactly count views. */
+TQ_API unsigned int CopyTQVuiInfoList(TQVuiInfoList *destination, const TQVuiInfoList *source) TQ_NOEXCEPT;
+
 /* The copy of a function relation under its second name: the same routine
  * as CopyTQMultiSchemaFuncRelOpStruct. */
 TQ_API unsigned int CopyTQMultiSchemaRelOpFuncStruct(TQMultiSchemaFuncRelOpStruct *destination,
