@@ -13,6 +13,7 @@
 #include "tq/gen/msg_admin.h"
 #include "tq/gen/msg_entry.h"
 #include "tq/gen/msg_entry_point.h"
+#include "tq/gen/msg_multi_schema.h"
 #include "tq/gen/msg_server_info.h"
 #include "tq/gen/user.h"
 #include "tq/gen/msg_generic.h"
@@ -81,6 +82,7 @@ void ReleaseFlushSQLReply(TqIFlushSQL12Out *reply) noexcept;
 void ReleaseKeywordValueReply(TqIConvertKeyWordToValue12Out *reply) noexcept;
 void ReleaseKeywordCheckReply(TqICheckStringForKeyword12Out *reply) noexcept;
 void ReleaseLoadQualifierReply(TqILoadTQQualifierStruct12Out *reply) noexcept;
+void ReleaseMultiSchemaListReply(TqGetListEntryWithMultiSchemaFields17Out *reply) noexcept;
 
 // X(id, name, word, number, class, check, setup, args, request, reply, release, failText)
 //   release: a codec (released in free mode) or a Release* function above.
@@ -198,6 +200,10 @@ void ReleaseLoadQualifierReply(TqILoadTQQualifierStruct12Out *reply) noexcept;
     X(GetMultipleSchemas, "TQIGetMultipleSchemas", 1014, 86, kHooked, false, true, kThree,       \
       TqGetMultipleSchemas15In, TqGetMultipleSchemas15Out, xdr_TqGetMultipleSchemas15Out,        \
       "TQIGetMulitpleSchemas")                                                                   \
+    X(GetListEntryWithMultiSchemaFields, "TQIGetListEntryWithMultiSchemaFields", 1054, 171,    \
+      kHookedMerge, false, true, kThree, TqGetListEntryWithMultiSchemaFields17In,                \
+      TqGetListEntryWithMultiSchemaFields17Out, ReleaseMultiSchemaListReply,                     \
+      "TQIGetListEntryWithMultiSchemaFields")                                                    \
     X(DeleteEscalation, "TQIDeleteEscalation", 951, 51, kHooked, true, true, kThree,             \
       TqDeleteObject15In, TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQIDeleteEscalation")    \
     TQ_API_WORKFLOW_CALLS(X)

@@ -329,6 +329,65 @@ TQ_API unsigned int TQIGetEntryBLOB(TQIControlStruct *control, const char *schem
     return call.finish();
 }
 
+}  // extern "C"
+
+namespace {
+
+constexpr const char *kMultiSchemaCall = "TQIGetListEntryWithMultiSchemaFields";
+
+// A copy of the multi-schema call; a failure releases the copies made so
+// far and adds an error numbered by the copy's result.
+template <auto Copier, auto Releaser, class T>
+bool copy_query_part(Call<CallId::GetListEntryWithMultiSchemaFields> &call, T *target,
+                     const T *source) {
+    if (call.copy<Copier, Releaser>(target, source)) return true;
+    return call.fail(static_cast<int>(call.result()), kMultiSchemaCall);
+}
+
+}  // namespace
+
+extern "C" {
+
+TQ_API unsigned int TQIGetListEntryWithMultiSchemaFields(
+    TQIControlStruct *control, const TQMultiSchemaFuncQueryFromList *sources,
+    const TQMultiSchemaFieldFuncList *fields, const TQMultiSchemaQualifierStruct *qualifier,
+    const TQMultiSchemaSortList *sortList, unsigned int firstEntry, unsigned int maxEntries,
+    TqBoolean localeFlag, const TQMultiSchemaFieldIdList *secondFields,
+    const TQMultiSchemaFuncQualifierStruct *secondQualifier,
+    TQMultiSchemaFieldFuncValueListList *rows, unsigned int *matchCount,
+    TQStatusList *status) noexcept {
+    if (rows != nullptr) rows->count = 0;
+    Call<CallId::GetListEntryWithMultiSchemaFields> call(control, status);
+    if (!call.start()) return call.result();
+    TqGetListEntryWithMultiSchemaFields17In &req = call.req;
+    // A qualifier not given stays empty (operation 0) in the request.
+    if (!copy_query_part<CopyTQMultiSchemaFuncQueryFromList, FreeTQMultiSchemaFuncQueryFromList>(
+            call, &req.sources, sources) ||
+        !copy_query_part<CopyTQMultiSchemaFieldFuncList, FreeTQMultiSchemaFieldFuncList>(
+            call, &req.fields, fields) ||
+        !copy_query_part<CopyTQMultiSchemaSortList, FreeTQMultiSchemaSortList>(call, &req.sortList,
+                                                                               sortList) ||
+        !copy_query_part<CopyTQMultiSchemaQualifierStruct, FreeTQMultiSchemaQualifierStruct>(
+            call, &req.qualifier, qualifier) ||
+        !copy_query_part<CopyTQMultiSchemaFieldIdList, FreeTQMultiSchemaFieldIdList>(
+            call, &req.secondFields, secondFields) ||
+        !copy_query_part<CopyTQMultiSchemaFuncQualifierStruct, FreeTQMultiSchemaFuncQualifierStruct>(
+            call, &req.secondQualifier, secondQualifier))
+        return call.result();
+    req.firstEntry = firstEntry;
+    req.maxEntries = maxEntries;
+    req.localeFlag = localeFlag;
+    req.countWanted = matchCount != nullptr;
+    if (!call.run()) return call.result();
+    if (rows != nullptr && call.rep.rows != nullptr) {
+        move_list(rows, call.rep.rows);
+        std::free(call.rep.rows);
+        call.rep.rows = nullptr;
+    }
+    if (matchCount != nullptr) *matchCount = call.rep.matchCount;
+    return call.finish();
+}
+
 TQ_API int SameTQEntryIdList(const TQEntryIdList *first, const TQEntryIdList *second) noexcept {
     if (first == nullptr || second == nullptr || first->count != second->count) return 0;
     for (unsigned i = 0; i < first->count; ++i) {

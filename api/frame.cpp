@@ -195,6 +195,13 @@ void ReleaseListWithFieldsReply(TqGetListEntryWithFields12Out *reply) noexcept {
     FreeTQStatusList(&reply->status, 0);
 }
 
+void ReleaseMultiSchemaListReply(TqGetListEntryWithMultiSchemaFields17Out *reply) noexcept {
+    release_control(&reply->control);
+    FreeTQMultiSchemaFieldFuncValueListList(reply->rows, 1);
+    reply->rows = nullptr;
+    FreeTQStatusList(&reply->status, 0);
+}
+
 void ReleaseBlobReply(TqGetEntryBLOB12Out *reply) noexcept {
     release_control(&reply->control);
     std::free(reply->bytes);

@@ -2,7 +2,7 @@
 // have: a list of bare texts, the notify's advanced block released through
 // its member, the item list of a menu alone, and the two interface records
 // of the entry family that are no wire layout's (workflow connections and
-// archive settings).
+// archive settings), and the second name of a multi-schema relation's copy.
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -194,4 +194,9 @@ extern "C" TQ_API unsigned int CopyTQArchiveInfoStruct(TQArchiveInfoStruct *dest
         return result;
     }
     return 0;
+}
+
+extern "C" TQ_API unsigned int CopyTQMultiSchemaRelOpFuncStruct(TQMultiSchemaFuncRelOpStruct *destination,
+                                                                const TQMultiSchemaFuncRelOpStruct *source) noexcept {
+    return CopyTQMultiSchemaFuncRelOpStruct(destination, source);
 }

@@ -43,6 +43,8 @@ void release_list(List *list, TqBoolean freeStruct) noexcept {
 
 void release_boolean_list(TQBooleanList *inner) noexcept { FreeTQBooleanList(inner, 0); }
 
+void release_image_data(TQImageDataStruct *image) noexcept { FreeTQImageDataStruct(image, 0); }
+
 }  // namespace
 
 extern "C" {
@@ -94,6 +96,10 @@ TQ_API void FreeTQServerNameList(TQServerNameList *list, TqBoolean freeStruct) n
 
 TQ_API void FreeTQBooleanListList(TQBooleanListList *list, TqBoolean freeStruct) noexcept {
     release_list<TQBooleanListList, TQBooleanList, release_boolean_list>(list, freeStruct);
+}
+
+TQ_API void FreeTQImageDataList(TQImageDataList *list, TqBoolean freeStruct) noexcept {
+    release_list<TQImageDataList, TQImageDataStruct, release_image_data>(list, freeStruct);
 }
 
 }  // extern "C"

@@ -6,7 +6,10 @@
 // their own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -861,4 +864,448 @@ TEST(ReleaseCopy, FieldInformation) {
     auto *block = static_cast<TQFieldInfoList *>(std::malloc(sizeof(TQFieldInfoList)));
     *block = list;
     FreeTQFieldInfoList(block, 1);
+}
+
+template <class T>
+T *zeroed() {
+    return static_cast<T *>(std::calloc(1, sizeof(T)));
+}
+
+// A function qualifier "field = value" over the given alias.
+TQMultiSchemaFuncQualifierStruct *func_relation(const char *alias, const char *text) {
+    auto *q = zeroed<TQMultiSchemaFuncQualifierStruct>();
+    q->operation = 4;
+    q->u.relOp = zeroed<TQMultiSchemaFuncRelOpStruct>();
+    q->u.relOp->operation = 1;
+    q->u.relOp->operand1.tag = 1;
+    std::snprintf(q->u.relOp->operand1.u.fieldFunc.queryAlias, 255, "%s", alias);
+    q->u.relOp->operand1.u.fieldFunc.fieldId = 8;
+    q->u.relOp->operand1.u.fieldFunc.funcId = 3;
+    q->u.relOp->operand2.tag = 2;
+    q->u.relOp->operand2.u.value.dataType = TQ_DATA_TYPE_CHAR;
+    q->u.relOp->operand2.u.value.u.charVal = dup(text);
+    return q;
+}
+
+template <class T>
+Bytes encoded(xdrproc_t codec, T *p) {
+    bool ok = false;
+    Bytes out = encode_with(codec, p, ok);
+    EXPECT_TRUE(ok);
+    return out;
+}
+
+// The multi-schema records hold what their codecs decode: a nested source
+// (kind 1) is owned, the operands of a function and/or are "17" qualifiers,
+// and a function value's code 6 holds a plain currency part (54 to 56 a
+// function one). Copies encode to the source's bytes, releases free
+// everything (leaks show under the sanitizers).
+TEST(ReleaseCopy, MultiSchemaRecordsAsTheirCodecsHoldThem) {
+    {   // a nested source: copied and released with its query
+        TQMultiSchemaFuncQueryFromStruct from{};
+        from.source.type = 1;
+        auto *nested = zeroed<TqMultiSchemaNestedFuncQueryStruct>();
+        from.source.u.nestedQuery = nested;
+        nested->sources.count = 1;
+        nested->sources.items = zeroed<TQMultiSchemaFuncQueryFromStruct>();
+        std::snprintf(nested->sources.items[0].source.u.schemaName, 255, "Inner");
+        std::snprintf(nested->sources.items[0].queryAlias, 255, "i");
+        nested->fields.count = 1;
+        nested->fields.items = zeroed<TqMultiSchemaFieldFuncStruct>();
+        nested->fields.items[0].fieldId = 1;
+        nested->qualifier = zeroed<TqMultiSchemaQualifierStruct>();
+        nested->qualifier->operation = 5;
+        nested->secondQualifier = func_relation("i", "nested");
+        std::snprintf(from.queryAlias, 255, "n");
+        const Bytes before = encoded((xdrproc_t)xdr_TqMultiSchemaFuncQueryFromStruct, &from);
+        TQMultiSchemaFuncQueryFromStruct copy{};
+        ASSERT_EQ(CopyTQMultiSchemaFuncQueryFromStruct(&copy, &from), 0u);
+        ASSERT_NE(copy.source.u.nestedQuery, nullptr);
+        EXPECT_NE(copy.source.u.nestedQuery, nested);
+        EXPECT_EQ(encoded((xdrproc_t)xdr_TqMultiSchemaFuncQueryFromStruct, &copy), before);
+        FreeTQMultiSchemaFuncQueryFromStruct(&copy, 0);
+        EXPECT_TRUE(all_zero(&copy, sizeof copy));
+        FreeTQMultiSchemaFuncQueryFromStruct(&from, 0);
+        EXPECT_TRUE(all_zero(&from, sizeof from));
+
+        TQMultiSchemaQueryFromStruct plain{};    // the plain family alike
+        plain.source.type = 1;
+        plain.source.u.nestedQuery = zeroed<TqMultiSchemaNestedQueryStruct>();
+        plain.source.u.nestedQuery->fields.count = 1;
+        plain.source.u.nestedQuery->fields.items = zeroed<TqMultiSchemaFieldIdStruct>();
+        TQMultiSchemaQueryFromStruct plainCopy{};
+        ASSERT_EQ(CopyTQMultiSchemaQueryFromStruct(&plainCopy, &plain), 0u);
+        EXPECT_EQ(encoded((xdrproc_t)xdr_TqMultiSchemaQueryFromStruct, &plainCopy),
+                  encoded((xdrproc_t)xdr_TqMultiSchemaQueryFromStruct, &plain));
+        FreeTQMultiSchemaQueryFromStruct(&plainCopy, 0);
+        FreeTQMultiSchemaQueryFromStruct(&plain, 0);
+    }
+    {   // a function and/or: its operands are "17" qualifiers, whose values
+        // hold function currency parts
+        TQMultiSchemaFuncQualifierStruct q{};
+        q.operation = 1;
+        for (TQMultiSchemaQualifierStruct **side : {&q.u.andOr.operand1, &q.u.andOr.operand2}) {
+            auto *operand = zeroed<TQMultiSchemaQualifierStruct>();
+            operand->operation = 4;
+            operand->u.relOp = zeroed<TQMultiSchemaRelOpStruct>();
+            operand->u.relOp->operand1.tag = 54;
+            operand->u.relOp->operand1.u.currencyField = zeroed<TqMultiSchemaFuncCurrencyPartStruct>();
+            operand->u.relOp->operand1.u.currencyField->field.funcId = 2;
+            std::memcpy(operand->u.relOp->operand1.u.currencyField->currencyCode, "EUR", 4);
+            operand->u.relOp->operand2.tag = 5;
+            *side = operand;
+        }
+        const Bytes before = encoded((xdrproc_t)xdr_TqMultiSchemaFuncQualifierStruct, &q);
+        TQMultiSchemaFuncQualifierStruct copy{};
+        std::vector<size_t> sizes;
+        {
+            alloc_probe::Recorder recorder;
+            ASSERT_EQ(CopyTQMultiSchemaFuncQualifierStruct(&copy, &q), 0u);
+            sizes = recorder.sizes();
+        }
+        // Two operand qualifiers, two relations, two function currency parts
+        // (no plain one).
+        EXPECT_EQ(sizes.size(), 6u);
+        EXPECT_EQ(std::count(sizes.begin(), sizes.end(), sizeof(TqMultiSchemaCurrencyPartStruct)), 0);
+        EXPECT_EQ(std::count(sizes.begin(), sizes.end(), sizeof(TQMultiSchemaRelOpStruct)), 2);
+        EXPECT_EQ(encoded((xdrproc_t)xdr_TqMultiSchemaFuncQualifierStruct, &copy), before);
+        FreeTQMultiSchemaFuncQualifierStruct(&copy, 0);
+        EXPECT_EQ(copy.operation, 0u);
+        FreeTQMultiSchemaFuncQualifierStruct(&q, 0);
+        EXPECT_EQ(q.u.andOr.operand1, nullptr);
+    }
+    {   // currency parts: copied by the size of the record each code holds
+        struct Case {
+            unsigned tag;
+            size_t size;
+        };
+        for (const Case c : {Case{6, sizeof(TqMultiSchemaCurrencyPartStruct)},
+                             Case{54, sizeof(TqMultiSchemaFuncCurrencyPartStruct)},
+                             Case{56, sizeof(TqMultiSchemaFuncCurrencyPartStruct)}}) {
+            SCOPED_TRACE(c.tag);
+            TQMultiSchemaFieldFuncValueOrArithStruct v{};
+            v.tag = c.tag;
+            // A block of exactly the arm's size: a larger copy reads past it.
+            void *part = std::malloc(c.size);
+            std::memset(part, 0, c.size);
+            v.u.currencyField = static_cast<TqMultiSchemaCurrencyPartStruct *>(part);
+            TQMultiSchemaFieldFuncValueOrArithStruct copy{};
+            std::vector<size_t> sizes;
+            {
+                alloc_probe::Recorder recorder;
+                ASSERT_EQ(CopyTQMultiSchemaFieldFuncValueOrArithStruct(&copy, &v), 0u);
+                sizes = recorder.sizes();
+            }
+            EXPECT_EQ(sizes, std::vector<size_t>{c.size});
+            EXPECT_EQ(encoded((xdrproc_t)xdr_TqMultiSchemaFieldFuncValueOrArithStruct, &copy),
+                      encoded((xdrproc_t)xdr_TqMultiSchemaFieldFuncValueOrArithStruct, &v));
+            FreeTQMultiSchemaFieldFuncValueOrArithStruct(&copy, 0);
+            FreeTQMultiSchemaFieldFuncValueOrArithStruct(&v, 0);
+            EXPECT_TRUE(all_zero(&v, sizeof v));
+        }
+        // The plain interface value holds function currency parts under
+        // 6 and 54 to 56, and a function value-set query under 7.
+        TQMultiSchemaFieldValueOrArithStruct v{};
+        v.tag = 7;
+        v.u.valueSetQuery = zeroed<TQMultiSchemaValueSetFuncQueryStruct>();
+        v.u.valueSetQuery->qualifier = zeroed<TqMultiSchemaQualifierStruct>();
+        v.u.valueSetQuery->secondQualifier = func_relation("s", "set");
+        TQMultiSchemaFieldValueOrArithStruct copy{};
+        ASSERT_EQ(CopyTQMultiSchemaFieldValueOrArithStruct(&copy, &v), 0u);
+        EXPECT_EQ(encoded((xdrproc_t)xdr_TqMultiSchemaFieldValueOrArithStruct17, &copy),
+                  encoded((xdrproc_t)xdr_TqMultiSchemaFieldValueOrArithStruct17, &v));
+        FreeTQMultiSchemaFieldValueOrArithStruct(&copy, 0);
+        FreeTQMultiSchemaFieldValueOrArithStruct(&v, 0);
+    }
+    {   // a function recursive query without its second qualifier: the copy
+        // holds an empty one
+        TQMultiSchemaRecursiveFuncQueryStruct r{};
+        std::snprintf(r.name, 255, "tree");
+        r.levels = -1;
+        TQMultiSchemaRecursiveFuncQueryStruct copy{};
+        ASSERT_EQ(CopyTQMultiSchemaRecursiveFuncQueryStruct(&copy, &r), 0u);
+        ASSERT_NE(copy.secondQualifier, nullptr);
+        EXPECT_EQ(copy.secondQualifier->operation, 0u);
+        EXPECT_EQ(copy.levels, -1);
+        EXPECT_STREQ(copy.name, "tree");
+        FreeTQMultiSchemaRecursiveFuncQueryStruct(&copy, 0);
+        EXPECT_TRUE(all_zero(&copy, sizeof copy));
+    }
+    {   // the relation's copy under its second name
+        TQMultiSchemaFuncQualifierStruct *q = func_relation("r", "second");
+        TQMultiSchemaFuncRelOpStruct copy{};
+        ASSERT_EQ(CopyTQMultiSchemaRelOpFuncStruct(&copy, q->u.relOp), 0u);
+        EXPECT_STREQ(copy.operand2.u.value.u.charVal, "second");
+        EXPECT_EQ(copy.operand1.u.fieldFunc.funcId, 3);
+        FreeTQMultiSchemaFuncRelOpStruct(&copy, 0);
+        EXPECT_TRUE(all_zero(&copy, sizeof copy));
+        FreeTQMultiSchemaFuncQualifierStruct(q, 1);
+    }
+    {   // a function cell kept after its release: no field, function or alias
+        TQMultiSchemaFieldFuncValueStruct cell{};
+        std::snprintf(cell.field.queryAlias, 255, "a");
+        cell.field.fieldId = 4;
+        cell.field.funcId = 9;
+        cell.value.dataType = TQ_DATA_TYPE_CHAR;
+        cell.value.u.charVal = dup("v");
+        FreeTQMultiSchemaFieldFuncValueStruct(&cell, 0);
+        EXPECT_EQ(cell.field.queryAlias[0], '\0');
+        EXPECT_EQ(cell.field.fieldId, 0u);
+        EXPECT_EQ(cell.field.funcId, 0);
+        EXPECT_EQ(cell.value.u.charVal, nullptr);
+    }
+}
+
+// A copy failing at each of its allocations in turn gives 300 and an
+// all-zero destination, until it needs no more; the full copy is handed to
+// check, then released.
+template <class T>
+void copy_fails_at_every_step(const T &source, unsigned (*copy)(T *, const T *),
+                              void (*release)(T *, TqBoolean), const std::function<void(T &)> &check) {
+    for (long k = 0;; ++k) {
+        ASSERT_LT(k, 10000);
+        T out;
+        std::memset(&out, 0xA5, sizeof out);
+        unsigned result;
+        bool fired;
+        {
+            alloc_probe::FailAfter fail(k);
+            result = copy(&out, &source);
+            fired = fail.fired();
+        }
+        if (!fired) {
+            ASSERT_EQ(result, 0u);
+            check(out);
+            release(&out, 0);
+            release(&out, 0);
+            return;
+        }
+        EXPECT_EQ(result, kNoMemory) << "allocation " << k;
+        EXPECT_TRUE(all_zero(&out, sizeof out)) << "allocation " << k;
+    }
+}
+
+TQObjectInfoStruct object(unsigned number, const char *name) {
+    TQObjectInfoStruct o{};
+    o.number1 = number;
+    o.number2 = number + 100;
+    std::snprintf(o.name, sizeof o.name, "%s", name);
+    return o;
+}
+
+void add_children(TQObjectInfoStruct &parent, unsigned count) {
+    parent.children.count = count;
+    parent.children.items = static_cast<TQObjectInfoStruct *>(std::calloc(count, sizeof(TQObjectInfoStruct)));
+    for (unsigned i = 0; i < count; ++i)
+        parent.children.items[i] = object(parent.number1 * 100 + i, ("child" + std::to_string(i)).c_str());
+}
+
+bool same_tree(const TQObjectInfoStruct &a, const TQObjectInfoStruct &b) {
+    if (a.number1 != b.number1 || a.number2 != b.number2 || std::strcmp(a.name, b.name) != 0 ||
+        a.children.count != b.children.count)
+        return false;
+    for (unsigned i = 0; i < a.children.count; ++i)
+        if (!same_tree(a.children.items[i], b.children.items[i])) return false;
+    return true;
+}
+
+// The records that travel in no message of their own, whose routines are
+// written by hand: copies, rounded capacities, failures at every step, the
+// state a zero flag leaves and the null arguments.
+TEST(ReleaseCopy, RecordsWithoutACodec) {
+    {   // an object tree: every level copied, each list with rounded room
+        TQObjectInfoStruct root = object(1, "root");
+        add_children(root, 2);
+        add_children(root.children.items[1], 11);
+        std::vector<size_t> sizes;
+        TQObjectInfoStruct copy{};
+        {
+            alloc_probe::Recorder recorder;
+            ASSERT_EQ(CopyTQObjectInfoStruct(&copy, &root), 0u);
+            sizes = recorder.sizes();
+        }
+        EXPECT_TRUE(same_tree(copy, root));
+        EXPECT_NE(copy.children.items, root.children.items);
+        // Room for 10 children of the root and 20 of its second child.
+        EXPECT_EQ(sizes, (std::vector<size_t>{10 * sizeof(TQObjectInfoStruct), 20 * sizeof(TQObjectInfoStruct)}));
+        FreeTQObjectInfoStruct(&copy, 0);
+        EXPECT_EQ(copy.children.items, nullptr);
+        EXPECT_STREQ(copy.name, "root");    // as is: the name and numbers stay
+        copy_fails_at_every_step<TQObjectInfoStruct>(root, CopyTQObjectInfoStruct, FreeTQObjectInfoStruct,
+                                                     [&](TQObjectInfoStruct &c) { EXPECT_TRUE(same_tree(c, root)); });
+        copy_fails_at_every_step<TQObjectInfoList>(root.children, CopyTQObjectInfoList, FreeTQObjectInfoList,
+                                                   [&](TQObjectInfoList &c) { EXPECT_EQ(c.count, 2u); });
+        auto *block = static_cast<TQObjectInfoStruct *>(std::malloc(sizeof root));
+        *block = root;
+        FreeTQObjectInfoStruct(block, 1);
+    }
+    {   // support files: bytes copied by their length; none for length 0
+        TQSupportFileInfoList files{};
+        files.count = 2;
+        files.items = static_cast<TQSupportFileInfoStruct *>(std::calloc(2, sizeof(TQSupportFileInfoStruct)));
+        files.items[0] = {7, -1, static_cast<char *>(std::malloc(3)), 3};
+        std::memcpy(files.items[0].buffer, "a\0b", 3);
+        files.items[1] = {8, 2, static_cast<char *>(std::malloc(1)), 0};
+        copy_fails_at_every_step<TQSupportFileInfoList>(
+            files, CopyTQSupportFileInfoList, FreeTQSupportFileInfoList, [](TQSupportFileInfoList &c) {
+                ASSERT_EQ(c.count, 2u);
+                EXPECT_EQ(c.items[0].number2, -1);
+                ASSERT_EQ(c.items[0].length, 3u);
+                EXPECT_EQ(std::memcmp(c.items[0].buffer, "a\0b", 3), 0);
+                EXPECT_EQ(c.items[1].number1, 8u);
+                EXPECT_EQ(c.items[1].buffer, nullptr);
+                EXPECT_EQ(c.items[1].length, 0u);
+            });
+        TQSupportFileInfoStruct one = files.items[1];
+        files.items[1] = TQSupportFileInfoStruct{};
+        FreeTQSupportFileInfoStruct(&one, 0);   // the buffer goes, the numbers stay
+        EXPECT_EQ(one.buffer, nullptr);
+        EXPECT_EQ(one.number1, 8u);
+        FreeTQSupportFileInfoStruct(&one, 0);
+        FreeTQSupportFileInfoList(&files, 0);
+        EXPECT_EQ(files.count, 0u);
+        EXPECT_EQ(files.items, nullptr);
+    }
+    {   // container owner ids: exactly count elements
+        TQContainerOwnerObjId ids[3] = {{1, 2}, {3, 4}, {5, 6}};
+        const TQContainerOwnerObjIdList list{3, ids};
+        TQContainerOwnerObjIdList copy{};
+        std::vector<size_t> sizes;
+        {
+            alloc_probe::Recorder recorder;
+            ASSERT_EQ(CopyTQContainerOwnerObjIdList(&copy, &list), 0u);
+            sizes = recorder.sizes();
+        }
+        EXPECT_EQ(sizes, std::vector<size_t>{sizeof ids});
+        ASSERT_EQ(copy.count, 3u);
+        EXPECT_EQ(std::memcmp(copy.items, ids, sizeof ids), 0);
+        std::free(copy.items);
+        {
+            alloc_probe::FailAll none;
+            EXPECT_EQ(CopyTQContainerOwnerObjIdList(&copy, &list), kNoMemory);
+        }
+        EXPECT_EQ(copy.count, 0u);
+        EXPECT_EQ(copy.items, nullptr);
+    }
+    {   // bulk entry results: each kind's members, then all zero
+        auto status_of = [](const char *text) {
+            TQStatusList s{};
+            TQAddErrorMessage(&s, 2, 302, text);
+            return s;
+        };
+        TQBulkEntryReturnList results{};
+        results.count = 4;
+        results.items = static_cast<TQBulkEntryReturn *>(std::calloc(4, sizeof(TQBulkEntryReturn)));
+        results.items[0].kind = TQ_BULK_RETURN_CREATE;
+        std::strcpy(results.items[0].u.entry.entryId, "000000000000001");
+        results.items[0].u.entry.status = status_of("create");
+        results.items[1].kind = TQ_BULK_RETURN_DELETE;
+        results.items[1].u.status = status_of("delete");
+        results.items[2].kind = TQ_BULK_RETURN_XML_SET;
+        results.items[2].u.text.text = dup("<entry/>");
+        results.items[2].u.text.status = status_of("xml");
+        results.items[3].kind = TQ_BULK_RETURN_NONE;
+        TQBulkEntryReturn single = results.items[2];
+        results.items[2] = TQBulkEntryReturn{};
+        FreeTQBulkEntryReturn(&single, 0);
+        EXPECT_TRUE(all_zero(&single, sizeof single));
+        FreeTQBulkEntryReturn(&single, 0);
+        FreeTQBulkEntryReturnList(&results, 0);
+        EXPECT_EQ(results.count, 0u);
+        EXPECT_EQ(results.items, nullptr);
+    }
+    {   // a workflow debugger's location: its texts and ids, then all zero
+        TQWfdCurrentLocation where{};
+        where.text1 = dup("Form");
+        where.text2 = dup("Filter");
+        where.entryIds.count = 1;
+        where.entryIds.items = static_cast<TqEntryIdType *>(std::calloc(1, sizeof(TqEntryIdType)));
+        where.text4 = dup("stage");
+        FreeTQWfdCurrentLocation(&where, 0);
+        EXPECT_TRUE(all_zero(&where, sizeof where));
+        auto *block = static_cast<TQWfdCurrentLocation *>(std::calloc(1, sizeof where));
+        block->text3 = dup("x");
+        FreeTQWfdCurrentLocation(block, 1);
+    }
+    {   // views: the properties and both texts, copied and released alike
+        TQVuiInfoList views{};
+        views.count = 2;
+        views.items = static_cast<TQVuiInfoStruct *>(std::calloc(2, sizeof(TQVuiInfoStruct)));
+        TQVuiInfoStruct &v = views.items[0];
+        std::snprintf(v.name, sizeof v.name, "Default");
+        v.viewId = 536870912;
+        v.viewType = 1;
+        v.properties.count = 1;
+        v.properties.items = static_cast<TQPropStruct *>(std::calloc(1, sizeof(TQPropStruct)));
+        v.properties.items[0].prop = 20;
+        v.properties.items[0].value.dataType = TQ_DATA_TYPE_CHAR;
+        v.properties.items[0].value.u.charVal = dup("prop");
+        v.helpText = dup("help");
+        v.changeDiary = dup("diary");
+        std::snprintf(v.owner, sizeof v.owner, "Demo");
+        views.items[1].changeTime = 5;     // no texts, no properties
+        copy_fails_at_every_step<TQVuiInfoList>(views, CopyTQVuiInfoList, FreeTQVuiInfoList, [](TQVuiInfoList &c) {
+            ASSERT_EQ(c.count, 2u);
+            const TQVuiInfoStruct &w = c.items[0];
+            EXPECT_STREQ(w.name, "Default");
+            EXPECT_EQ(w.viewId, 536870912u);
+            EXPECT_STREQ(w.owner, "Demo");
+            ASSERT_EQ(w.properties.count, 1u);
+            EXPECT_STREQ(w.properties.items[0].value.u.charVal, "prop");
+            EXPECT_STREQ(w.helpText, "help");
+            EXPECT_STREQ(w.changeDiary, "diary");
+            EXPECT_EQ(c.items[1].helpText, nullptr);
+            EXPECT_EQ(c.items[1].changeTime, 5);
+        });
+        copy_fails_at_every_step<TQVuiInfoStruct>(v, CopyTQVuiInfoStruct, FreeTQVuiInfoStruct,
+                                                  [](TQVuiInfoStruct &c) { EXPECT_STREQ(c.changeDiary, "diary"); });
+        FreeTQVuiInfoStruct(&v, 0);   // the texts go too
+        EXPECT_EQ(v.helpText, nullptr);
+        EXPECT_EQ(v.changeDiary, nullptr);
+        EXPECT_EQ(v.properties.count, 0u);
+        EXPECT_STREQ(v.name, "Default");
+        FreeTQVuiInfoList(&views, 0);
+        EXPECT_EQ(views.items, nullptr);
+        FreeTQVuiInfoStruct(nullptr, 1);
+        FreeTQVuiInfoList(nullptr, 1);
+        EXPECT_EQ(CopyTQVuiInfoStruct(nullptr, nullptr), 0u);
+        EXPECT_EQ(CopyTQVuiInfoList(nullptr, nullptr), 0u);
+    }
+    {   // a list of image data: each record's bytes
+        TQImageDataList images{};
+        images.count = 2;
+        images.items = static_cast<TQImageDataStruct *>(std::calloc(2, sizeof(TQImageDataStruct)));
+        images.items[0].length = 4;
+        images.items[0].bytes = static_cast<char *>(std::malloc(4));
+        FreeTQImageDataList(&images, 0);
+        EXPECT_EQ(images.items, nullptr);
+        EXPECT_EQ(images.count, 0u);
+    }
+    // Null arguments: a null record is ignored, a null destination does
+    // nothing, a null source empties the destination.
+    FreeTQObjectInfoStruct(nullptr, 1);
+    FreeTQObjectInfoList(nullptr, 1);
+    FreeTQSupportFileInfoStruct(nullptr, 1);
+    FreeTQSupportFileInfoList(nullptr, 1);
+    FreeTQBulkEntryReturn(nullptr, 1);
+    FreeTQBulkEntryReturnList(nullptr, 1);
+    FreeTQWfdCurrentLocation(nullptr, 1);
+    FreeTQImageDataList(nullptr, 1);
+    EXPECT_EQ(CopyTQObjectInfoStruct(nullptr, nullptr), 0u);
+    EXPECT_EQ(CopyTQObjectInfoList(nullptr, nullptr), 0u);
+    EXPECT_EQ(CopyTQSupportFileInfoStruct(nullptr, nullptr), 0u);
+    EXPECT_EQ(CopyTQSupportFileInfoList(nullptr, nullptr), 0u);
+    EXPECT_EQ(CopyTQContainerOwnerObjIdList(nullptr, nullptr), 0u);
+    TQObjectInfoStruct o;
+    std::memset(&o, 0x5A, sizeof o);
+    EXPECT_EQ(CopyTQObjectInfoStruct(&o, nullptr), 0u);
+    EXPECT_TRUE(all_zero(&o, sizeof o));
+    TQSupportFileInfoList files;
+    std::memset(&files, 0x5A, sizeof files);
+    EXPECT_EQ(CopyTQSupportFileInfoList(&files, nullptr), 0u);
+    EXPECT_TRUE(all_zero(&files, sizeof files));
+    TQContainerOwnerObjIdList ids;
+    std::memset(&ids, 0x5A, sizeof ids);
+    EXPECT_EQ(CopyTQContainerOwnerObjIdList(&ids, nullptr), 0u);
+    EXPECT_TRUE(all_zero(&ids, sizeof ids));
 }

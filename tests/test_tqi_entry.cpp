@@ -822,3 +822,208 @@ TEST(TqiEntryIds, SameTQEntryIdList) {
 }
 
 }  // namespace
+
+// ---- Multi-schema query ------------------------------------------------------------
+
+namespace {
+
+// The arguments of a multi-schema query: one form source, one selected
+// field, a field qualifier, one sort entry, a second field and a second
+// qualifier relating a field to a text.
+struct QueryArgs {
+    TQMultiSchemaFuncQueryFromStruct sourceItems[1] = {};
+    TQMultiSchemaFuncQueryFromList sources{1, sourceItems};
+    TqMultiSchemaFieldFuncStruct fieldItems[1] = {};
+    TQMultiSchemaFieldFuncList fields{1, fieldItems};
+    TQMultiSchemaQualifierStruct qualifier{};
+    TqMultiSchemaSortStruct17 sortItems[1] = {};
+    TQMultiSchemaSortList sort{1, sortItems};
+    TqMultiSchemaFieldIdStruct17 secondItems[1] = {};
+    TQMultiSchemaFieldIdList secondFields{1, secondItems};
+    TQMultiSchemaFuncRelOpStruct relation{};
+    TQMultiSchemaFuncQualifierStruct secondQualifier{};
+    char text[5] = "open";
+    QueryArgs() {
+        std::strcpy(sourceItems[0].source.u.schemaName, "Form");
+        std::strcpy(sourceItems[0].queryAlias, "f");
+        std::strcpy(fieldItems[0].queryAlias, "f");
+        fieldItems[0].fieldId = 7;
+        fieldItems[0].funcId = 2;
+        qualifier.operation = 5;
+        std::strcpy(qualifier.u.field.queryAlias, "f");
+        qualifier.u.field.fieldId = 8;
+        std::strcpy(sortItems[0].field.queryAlias, "f");
+        sortItems[0].field.fieldId = 7;
+        sortItems[0].sortOrder = 2;
+        std::strcpy(secondItems[0].queryAlias, "f");
+        secondItems[0].fieldId = 9;
+        relation.operation = 1;
+        relation.operand1.tag = 1;
+        std::strcpy(relation.operand1.u.fieldFunc.queryAlias, "f");
+        relation.operand1.u.fieldFunc.fieldId = 9;
+        relation.operand2.tag = 2;
+        relation.operand2.u.value.dataType = TQ_DATA_TYPE_CHAR;
+        relation.operand2.u.value.u.charVal = text;
+        secondQualifier.operation = 4;
+        secondQualifier.u.relOp = &relation;
+    }
+};
+
+unsigned run_query(Args &a, QueryArgs &q, TQMultiSchemaFieldFuncValueListList *rows,
+                   unsigned *matches, TQStatusList *status) {
+    return TQIGetListEntryWithMultiSchemaFields(&a.control, &q.sources, &q.fields, &q.qualifier,
+                                                &q.sort, 10, 50, 1, &q.secondFields,
+                                                &q.secondQualifier, rows, matches, status);
+}
+
+// Rows of one cell: the field and a text value.
+TQMultiSchemaFieldFuncValueListList *one_row(const char *text) {
+    auto *rows = static_cast<TQMultiSchemaFieldFuncValueListList *>(
+        std::calloc(1, sizeof(TQMultiSchemaFieldFuncValueListList)));
+    rows->count = 1;
+    rows->items = static_cast<TQMultiSchemaFieldFuncValueList *>(
+        std::calloc(1, sizeof(TQMultiSchemaFieldFuncValueList)));
+    rows->items[0].count = 1;
+    rows->items[0].items = static_cast<TQMultiSchemaFieldFuncValueStruct *>(
+        std::calloc(1, sizeof(TQMultiSchemaFieldFuncValueStruct)));
+    rows->items[0].items[0].field.fieldId = 7;
+    rows->items[0].items[0].value.dataType = TQ_DATA_TYPE_CHAR;
+    rows->items[0].items[0].value.u.charVal = strdup(text);
+    return rows;
+}
+
+}  // namespace
+
+TEST(TqiMultiSchema, RequestFilledAsARemoteClientsLayout17Request) {
+    fake::Fixture f;
+    f.install_resolved();
+    Args a;
+    QueryArgs q;
+    Bytes received;
+    const void *receivedSources = nullptr;
+    f.host.handlers[TQI_WORD_GET_LIST_ENTRY_WITH_MULTI_SCHEMA_FIELDS] = [&](void *request, void *) {
+        auto *r = static_cast<TqGetListEntryWithMultiSchemaFields17In *>(request);
+        received = encode(xdr_TqGetListEntryWithMultiSchemaFields17In, r);
+        receivedSources = r->sources.items;
+        return 1;
+    };
+    TqGetListEntryWithMultiSchemaFields17In want{};
+    want.control = client_block(a.control);   // before the call writes the reply's back
+    TQStatusList status{};
+    unsigned matches = 99;
+    ASSERT_EQ(run_query(a, q, nullptr, &matches, &status), 0u);
+    want.sources = q.sources;
+    want.fields = q.fields;
+    want.qualifier = q.qualifier;
+    want.sortList = q.sort;
+    want.firstEntry = 10;
+    want.maxEntries = 50;
+    want.localeFlag = 1;
+    want.countWanted = 1;
+    want.secondFields = q.secondFields;
+    want.secondQualifier = q.secondQualifier;
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(received, encode(xdr_TqGetListEntryWithMultiSchemaFields17In, &want));
+    EXPECT_EQ(round_trip(xdr_TqGetListEntryWithMultiSchemaFields17In, received), received);
+    // The host had the frame's copies, not the caller's lists.
+    EXPECT_NE(receivedSources, static_cast<const void *>(q.sourceItems));
+    EXPECT_EQ(matches, 0u);
+    // Qualifiers not given are empty ones; no match count asked, none wanted.
+    f.host.handlers[TQI_WORD_GET_LIST_ENTRY_WITH_MULTI_SCHEMA_FIELDS] = [&](void *request, void *) {
+        auto *r = static_cast<TqGetListEntryWithMultiSchemaFields17In *>(request);
+        EXPECT_EQ(r->qualifier.operation, 0u);
+        EXPECT_EQ(r->secondQualifier.operation, 0u);
+        EXPECT_EQ(r->sources.count, 0u);
+        EXPECT_EQ(r->countWanted, 0u);
+        received.clear();
+        return 1;
+    };
+    EXPECT_EQ(TQIGetListEntryWithMultiSchemaFields(&a.control, nullptr, nullptr, nullptr, nullptr, 0,
+                                                   0, 0, nullptr, nullptr, nullptr, nullptr, &status),
+              0u);
+    FreeTQStatusList(&status, 0);
+}
+
+TEST(TqiMultiSchema, RowsAndMatchesHandedBackAndFailuresReported) {
+    fake::Fixture f;
+    f.install_resolved();
+    f.host.handlers[TQI_WORD_GET_LIST_ENTRY_WITH_MULTI_SCHEMA_FIELDS] = [](void *, void *reply) {
+        auto *rep = static_cast<TqGetListEntryWithMultiSchemaFields17Out *>(reply);
+        rep->rows = one_row("cell");
+        rep->matchCount = 4;
+        return 1;
+    };
+    Args a;
+    QueryArgs q;
+    TQMultiSchemaFieldFuncValueListList rows{};
+    rows.count = 5;
+    unsigned matches = 0;
+    TQStatusList status{};
+    ASSERT_EQ(run_query(a, q, &rows, &matches, &status), 0u);
+    EXPECT_EQ(matches, 4u);
+    ASSERT_EQ(rows.count, 1u);
+    ASSERT_EQ(rows.items[0].count, 1u);
+    EXPECT_STREQ(rows.items[0].items[0].value.u.charVal, "cell");
+    FreeTQMultiSchemaFieldFuncValueListList(&rows, 0);
+    // Without the out-parameter the rows are released whole.
+    EXPECT_EQ(run_query(a, q, nullptr, nullptr, &status), 0u);
+    // A host failure: its entries merged, then 9905 with the call's name.
+    f.host.handlers[TQI_WORD_GET_LIST_ENTRY_WITH_MULTI_SCHEMA_FIELDS] = [](void *, void *reply) {
+        auto *rep = static_cast<TqGetListEntryWithMultiSchemaFields17Out *>(reply);
+        fake::set_status(&rep->status, {{1, 3}});
+        rep->rows = one_row("lost");
+        return 0;
+    };
+    rows.count = 5;
+    EXPECT_EQ(run_query(a, q, &rows, &matches, &status), 2u);
+    EXPECT_EQ(rows.count, 0u);
+    ASSERT_EQ(status.count, 2u);
+    EXPECT_EQ(status.items[0].messageNum, 9905);
+    EXPECT_STREQ(status.items[0].appendedText, "TQIGetListEntryWithMultiSchemaFields");
+    EXPECT_EQ(status.items[1].messageNum, 3);
+    FreeTQStatusList(&status, 0);
+}
+
+// Every allocation of the call in turn fails: a failing copy releases the
+// copies made before it and ends the call, before the host, with one error
+// numbered 300 naming the call; a host that is called sees whole copies.
+TEST(TqiMultiSchema, AllocationFailureAtEachStep) {
+    fake::Fixture f;
+    f.install_resolved();
+    bool complete = false;
+    f.host.handlers[TQI_WORD_GET_LIST_ENTRY_WITH_MULTI_SCHEMA_FIELDS] = [&](void *request, void *) {
+        auto *r = static_cast<TqGetListEntryWithMultiSchemaFields17In *>(request);
+        complete = r->sources.count == 1 && r->fields.count == 1 && r->sortList.count == 1 &&
+                   r->qualifier.operation == 5 && r->secondFields.count == 1 &&
+                   r->secondQualifier.operation == 4 && r->secondQualifier.u.relOp != nullptr &&
+                   r->secondQualifier.u.relOp->operand2.u.value.u.charVal != nullptr;
+        return 1;
+    };
+    Args a;
+    QueryArgs q;
+    unsigned copyFailures = 0;
+    for (long n = 0; n < 200; ++n) {
+        SCOPED_TRACE("failing allocation " + std::to_string(n));
+        f.host.take();
+        complete = false;
+        TQStatusList status{};
+        alloc_probe::state.fail_in = n;
+        const unsigned r = run_query(a, q, nullptr, nullptr, &status);
+        const bool failed = alloc_probe::state.fail_in < 0;
+        alloc_probe::state.fail_in = -1;
+        bool hostCalled = false;
+        for (const auto &e : f.host.take()) hostCalled |= e.kind == fake::Ev::kProc;
+        if (hostCalled) {
+            EXPECT_TRUE(complete);
+        } else if (r == 2 && status.count == 1 && status.items[0].messageNum == 300) {
+            ++copyFailures;
+            EXPECT_EQ(status.items[0].messageType, 2u);
+            EXPECT_STREQ(status.items[0].appendedText, "TQIGetListEntryWithMultiSchemaFields");
+        }
+        FreeTQStatusList(&status, 0);
+        if (!failed) break;
+    }
+    // Six copies, at least one allocation each.
+    EXPECT_GE(copyFailures, 6u);
+    EXPECT_STREQ(q.secondQualifier.u.relOp->operand2.u.value.u.charVal, "open");
+}

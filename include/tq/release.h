@@ -127,6 +127,170 @@ typedef struct TQBooleanListList {
 
 TQ_API void FreeTQBooleanListList(TQBooleanListList *list, TqBoolean freeStruct) TQ_NOEXCEPT;
 
+/* A list of image data records: each record's bytes, then the array; the
+ * list block or an empty list as above. */
+typedef struct TQImageDataList {
+    unsigned int count;
+    TQImageDataStruct *items;
+} TQImageDataList;
+
+TQ_API void FreeTQImageDataList(TQImageDataList *list, TqBoolean freeStruct) TQ_NOEXCEPT;
+
+/*
+ * Interface records that travel in no message of their own. Each release
+ * frees what the record owns, nulling the pointers and zeroing the counts,
+ * then frees the block (freeStruct non-zero) or keeps it as said. Each copy
+ * returns 0 or TQ_MSG_NO_MEMORY (the destination then empty); a null
+ * destination does nothing and a null source empties the destination.
+ */
+
+/* Identifiers of a container owner: two numbers each. */
+typedef struct TQContainerOwnerObjId {
+    unsigned int number1;
+    unsigned int number2;
+} TQContainerOwnerObjId;
+
+typedef struct TQContainerOwnerObjIdList {
+    unsigned int count;
+    TQContainerOwnerObjId *items;
+} TQContainerOwnerObjIdList;
+
+/* Copies exactly count elements. */
+TQ_API unsigned int CopyTQContainerOwnerObjIdList(TQContainerOwnerObjIdList *destination,
+                                                  const TQContainerOwnerObjIdList *source) TQ_NOEXCEPT;
+
+/* A support file: two numbers, then a buffer of length bytes it owns. */
+typedef struct TQSupportFileInfoStruct {
+    unsigned int number1;
+    int number2;
+    char *buffer;
+    unsigned int length;
+} TQSupportFileInfoStruct;
+
+typedef struct TQSupportFileInfoList {
+    unsigned int count;
+    TQSupportFileInfoStruct *items;
+} TQSupportFileInfoList;
+
+/* Kept: the numbers (buffer null, length 0). */
+TQ_API void FreeTQSupportFileInfoStruct(TQSupportFileInfoStruct *p, TqBoolean freeStruct) TQ_NOEXCEPT;
+/* Kept: an empty list. */
+TQ_API void FreeTQSupportFileInfoList(TQSupportFileInfoList *p, TqBoolean freeStruct) TQ_NOEXCEPT;
+/* A buffer of length bytes when the source has bytes, else none (length 0). */
+TQ_API unsigned int CopyTQSupportFileInfoStruct(TQSupportFileInfoStruct *destination,
+                                                const TQSupportFileInfoStruct *source) TQ_NOEXCEPT;
+TQ_API unsigned int CopyTQSupportFileInfoList(TQSupportFileInfoList *destination,
+                                              const TQSupportFileInfoList *source) TQ_NOEXCEPT;
+
+/* A tree of objects: two numbers, a terminated name, then the children. */
+struct TQObjectInfoStruct;
+typedef struct TQObjectInfoList {
+    unsigned int count;
+    struct TQObjectInfoStruct *items;
+} TQObjectInfoList;
+
+typedef struct TQObjectInfoStruct {
+    unsigned int number1;
+    unsigned int number2;
+    TqNameType8 name;
+    TQObjectInfoList children;
+} TQObjectInfoStruct;
+
+/* Kept: the numbers and the name, no children. */
+TQ_API void FreeTQObjectInfoStruct(TQObjectInfoStruct *p, TqBoolean freeStruct) TQ_NOEXCEPT;
+/* Kept: an empty list. */
+TQ_API void FreeTQObjectInfoList(TQObjectInfoList *p, TqBoolean freeStruct) TQ_NOEXCEPT;
+TQ_API unsigned int CopyTQObjectInfoStruct(TQObjectInfoStruct *destination,
+                                           const TQObjectInfoStruct *source) TQ_NOEXCEPT;
+/* Room for (count / 10) * 10 + 10 entries, zero-filled. */
+TQ_API unsigned int CopyTQObjectInfoList(TQObjectInfoList *destination,
+                                         const TQObjectInfoList *source) TQ_NOEXCEPT;
+
+/* The result of one operation of a bulk entry call, by kind: 1 and 4 the
+ * entry id and a status list; 2, 3 and 7 a status list; 5 and 6 a text
+ * and a status list; other kinds nothing. */
+#define TQ_BULK_RETURN_NONE 0
+#define TQ_BULK_RETURN_CREATE 1
+#define TQ_BULK_RETURN_SET 2
+#define TQ_BULK_RETURN_DELETE 3
+#define TQ_BULK_RETURN_MERGE 4
+#define TQ_BULK_RETURN_XML_CREATE 5
+#define TQ_BULK_RETURN_XML_SET 6
+#define TQ_BULK_RETURN_XML_DELETE 7
+
+typedef struct TQBulkEntryReturn {
+    unsigned int kind;
+    union {
+        struct {
+            TqEntryIdType entryId;
+            TQStatusList status;
+        } entry;                  /* 1 and 4 */
+        TQStatusList status;      /* 2, 3 and 7 */
+        struct {
+            char *text;
+            TQStatusList status;
+        } text;                   /* 5 and 6 */
+    } u;
+} TQBulkEntryReturn;
+
+typedef struct TQBulkEntryReturnList {
+    unsigned int count;
+    TQBulkEntryReturn *items;
+} TQBulkEntryReturnList;
+
+/* Kept: all zero. */
+TQ_API void FreeTQBulkEntryReturn(TQBulkEntryReturn *p, TqBoolean freeStruct) TQ_NOEXCEPT;
+/* Kept: an empty list. */
+TQ_API void FreeTQBulkEntryReturnList(TQBulkEntryReturnList *p, TqBoolean freeStruct) TQ_NOEXCEPT;
+
+/* Where a workflow debugger stands: two texts, the entry's ids, two more
+ * texts. Kept: all zero. */
+typedef struct TQWfdCurrentLocation {
+    char *text1;
+    char *text2;
+    TQEntryIdList entryIds;
+    char *text3;
+    char *text4;
+} TQWfdCurrentLocation;
+
+TQ_API void FreeTQWfdCurrentLocation(TQWfdCurrentLocation *p, TqBoolean freeStruct) TQ_NOEXCEPT;
+
+/* A view of a schema, as the view calls describe it: inline name, id,
+ * locale and type, its properties, then its help text and change diary
+ * among inline times and names. Both texts and the properties are owned. */
+typedef struct TQVuiInfoStruct {
+    TqNameType8 name;
+    TqInternalId viewId;
+    TqLocaleType12 locale;
+    unsigned int viewType;
+    TQPropList properties;
+    char *helpText;
+    TqTimestamp changeTime;
+    TqAccessNameType owner;
+    TqAccessNameType lastChangedBy;
+    char *changeDiary;
+} TQVuiInfoStruct;
+
+typedef struct TQVuiInfoList {
+    unsigned int count;
+    TQVuiInfoStruct *items;
+} TQVuiInfoList;
+
+/* Kept: the inline members (properties empty, texts null). */
+TQ_API void FreeTQVuiInfoStruct(TQVuiInfoStruct *p, TqBoolean freeStruct) TQ_NOEXCEPT;
+/* Kept: an empty list. */
+TQ_API void FreeTQVuiInfoList(TQVuiInfoList *p, TqBoolean freeStruct) TQ_NOEXCEPT;
+/* The record, its properties, then its two texts. */
+TQ_API unsigned int CopyTQVuiInfoStruct(TQVuiInfoStruct *destination,
+                                        const TQVuiInfoStruct *source) TQ_NOEXCEPT;
+/* Exactly count views. */
+TQ_API unsigned int CopyTQVuiInfoList(TQVuiInfoList *destination, const TQVuiInfoList *source) TQ_NOEXCEPT;
+
+/* The copy of a function relation under its second name: the same routine
+ * as CopyTQMultiSchemaFuncRelOpStruct. */
+TQ_API unsigned int CopyTQMultiSchemaRelOpFuncStruct(TQMultiSchemaFuncRelOpStruct *destination,
+                                                     const TQMultiSchemaFuncRelOpStruct *source) TQ_NOEXCEPT;
+
 TQ_END_DECLS
 
 #endif

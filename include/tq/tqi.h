@@ -710,6 +710,28 @@ TQ_API unsigned int TQIGetMultipleSchemas(
     TQTextStringList *changeTexts, TQPropListList *propertyLists,
     TQStatusList *status) TQ_NOEXCEPT;
 
+/* ---- Multi-schema query ------------------------------------------------------- */
+
+#define TQI_WORD_GET_LIST_ENTRY_WITH_MULTI_SCHEMA_FIELDS 1054
+#define TQI_CALL_GET_LIST_ENTRY_WITH_MULTI_SCHEMA_FIELDS 171
+
+/* Lists the rows of a query over several sources (forms, nested and
+ * recursive queries). The sources, fields, sort list, qualifier, second
+ * field list and second qualifier are copied for the host (a null
+ * qualifier as an empty one). rows (optional) receives the rows, which the
+ * caller releases with FreeTQMultiSchemaFieldFuncValueListList; its count
+ * is 0 until then. matchCount (optional) receives the number of matches.
+ * A copy that fails adds an error whose number is the copy's result; a
+ * host failure merges the host's entries, then adds 9905. */
+TQ_API unsigned int TQIGetListEntryWithMultiSchemaFields(
+    TQIControlStruct *control, const TQMultiSchemaFuncQueryFromList *sources,
+    const TQMultiSchemaFieldFuncList *fields, const TQMultiSchemaQualifierStruct *qualifier,
+    const TQMultiSchemaSortList *sortList, unsigned int firstEntry, unsigned int maxEntries,
+    TqBoolean localeFlag, const TQMultiSchemaFieldIdList *secondFields,
+    const TQMultiSchemaFuncQualifierStruct *secondQualifier,
+    TQMultiSchemaFieldFuncValueListList *rows, unsigned int *matchCount,
+    TQStatusList *status) TQ_NOEXCEPT;
+
 /* ---- Definition calls ---------------------------------------------------------- */
 
 /* Deletes an escalation. A definition-changing call: the host's
