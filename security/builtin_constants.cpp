@@ -1,7 +1,8 @@
 // The built-in constants of the security layer, all in this one unit: the
 // tables of the scrambled password form, the start value, factor and divisor
-// of GeneratePasswordSeed, the salt vector of the salt layer and the pad of
-// ObfuscatePassword.
+// of GeneratePasswordSeed, the salt vector of the salt layer, the pad of
+// ObfuscatePassword, and the key and the two scrambler seeds with which
+// passwords are re-encrypted between the two peer generations.
 //
 // None of them is a secret. The scrambled form is an obfuscation that anyone
 // holding these tables can undo; the salt vector is the fixed initial vector
@@ -11,10 +12,16 @@
 // The salt vector and the pad are settings: TQSALTVECTOR (16 hexadecimal
 // digits) and TQPASSWORDPAD (30 printable characters) replace the values
 // below, which are their defaults, for peers that were configured otherwise.
+// So are the re-encryption key and seeds: TQPASSWORDKEY (48 hexadecimal
+// digits), TQUSERPASSWORDSEED and TQSERVERINFOSEED (unsigned 32-bit
+// decimal numbers). The key is obfuscation too: every party holds it.
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+
+#include <openssl/crypto.h>
 
 #include "security/builtin_constants.h"
 #include "security/crypto_core.h"
@@ -87,6 +94,11 @@ constexpr short kCharReordering[8][30] = {
 };
 constexpr char kDefaultPasswordPad[31] = "R@mUxi$u`YR>`7e-2jgbz6N:0JE[<@";
 constexpr unsigned char kDefaultSaltVector[8] = {0x3a, 0x55, 0xfe, 0x41, 0xae, 0xce, 0x95, 0xe3};
+constexpr unsigned char kDefaultVersion10Key[24] = {
+    0x5c, 0x21, 0x9e, 0x47, 0x03, 0xb8, 0x6a, 0xd1, 0x7f, 0x14, 0xc2, 0x58,
+    0xe9, 0x30, 0x8d, 0x66, 0xa4, 0x0b, 0x3f, 0x92, 0x75, 0xce, 0x19, 0xe0};
+constexpr uint32_t kDefaultUserPasswordSeed = 0x2f6b1c45u;
+constexpr uint32_t kDefaultServerInfoSeed = 0x61d3a907u;
 
 // Table properties the scrambler relies on, checked at compile time.
 consteval bool rows_are_permutations() {
@@ -139,7 +151,37 @@ int hex_value(char c) {
 struct Settings {
     unsigned char saltVector[8];
     char pad[31];
+    unsigned char version10Key[24];
+    uint32_t userSeed;
+    uint32_t serverInfoSeed;
 };
+
+// count bytes from 2 * count hexadecimal digits; false when v is not that.
+bool parse_hex(const char *v, unsigned char *out, size_t count) {
+    if (std::strlen(v) != 2 * count) return false;
+    for (size_t i = 0; i < count; ++i) {
+        const int hi = hex_value(v[2 * i]);
+        const int lo = hex_value(v[2 * i + 1]);
+        if (hi < 0 || lo < 0) return false;
+        out[i] = static_cast<unsigned char>(hi * 16 + lo);
+    }
+    return true;
+}
+
+// A seed setting: an unsigned 32-bit decimal number, else the default.
+uint32_t seed_setting(const char *name, uint32_t fallback) {
+    const char *v = secure_getenv(name);
+    if (v == nullptr || *v == '\0') return fallback;
+    uint64_t n = 0;
+    bool ok = std::strlen(v) <= 10;
+    for (const char *c = v; ok && *c != '\0'; ++c) {
+        ok = *c >= '0' && *c <= '9';
+        n = n * 10 + static_cast<uint64_t>(*c - '0');
+    }
+    if (ok && n <= UINT32_MAX) return static_cast<uint32_t>(n);
+    STAT_CryptoLog(TQ_TRACE_FAILURE, "-->Setting ignored:(%s)\n", name);
+    return fallback;
+}
 Settings g_settings;
 std::once_flag g_settingsOnce;
 
@@ -160,6 +202,17 @@ void read_settings() {
         else
             STAT_CryptoLog(TQ_TRACE_FAILURE, "-->Setting ignored:(%s)\n", "TQSALTVECTOR");
     }
+    std::memcpy(g_settings.version10Key, kDefaultVersion10Key, 24);
+    if (const char *v = secure_getenv("TQPASSWORDKEY"); v != nullptr && *v != '\0') {
+        unsigned char parsed[24];
+        if (parse_hex(v, parsed, sizeof parsed))
+            std::memcpy(g_settings.version10Key, parsed, sizeof parsed);
+        else
+            STAT_CryptoLog(TQ_TRACE_FAILURE, "-->Setting ignored:(%s)\n", "TQPASSWORDKEY");
+        OPENSSL_cleanse(parsed, sizeof parsed);
+    }
+    g_settings.userSeed = seed_setting("TQUSERPASSWORDSEED", kDefaultUserPasswordSeed);
+    g_settings.serverInfoSeed = seed_setting("TQSERVERINFOSEED", kDefaultServerInfoSeed);
     if (const char *v = secure_getenv("TQPASSWORDPAD"); v != nullptr && *v != '\0') {
         bool ok = std::strlen(v) == 30;
         for (int i = 0; ok && i < 30; ++i) ok = v[i] >= 32 && v[i] <= 126;
@@ -182,6 +235,9 @@ const Settings &settings() {
 
 const unsigned char *salt_vector() { return settings().saltVector; }
 const char *password_pad() { return settings().pad; }
+const unsigned char *version10_key() { return settings().version10Key; }
+uint32_t user_password_seed() { return settings().userSeed; }
+uint32_t server_info_seed() { return settings().serverInfoSeed; }
 
 namespace scrambler {
 const char (&pad_strings())[kPadCount][31] { return kPadStrings; }

@@ -56,6 +56,10 @@ void release_secret(void *block, size_t length);
 // (builtin_constants.cpp).
 const unsigned char *salt_vector();       // 8 bytes
 const char *password_pad();               // 30 printable characters
+// Key and seeds of the password re-encryption between peer generations.
+const unsigned char *version10_key();     // 24 bytes
+uint32_t user_password_seed();
+uint32_t server_info_seed();
 
 }  // namespace tq::sec
 

@@ -138,6 +138,71 @@ TQ_API unsigned int V10ToV1TqGroupInfoList(TqGroupInfoList10 *source,
  * into blocks of their own, as deep as the tree goes (decoding bounds trees
  * from the wire). */
 
+/* ---- Password re-encryption between peer generations --------------------
+ * Older peers (protocol version 9 and before) carry passwords in the
+ * 30-character scrambled form, newer ones in the 120-character encrypted
+ * form; the server keeps user passwords as salted hashes. These work in
+ * place on values of data type 4 (character) with a text; any other value
+ * is left alone. A value that fails is emptied: its text wiped and
+ * released, the pointer null and the data type 0; values converted before
+ * it in the same list keep their new form. Plain passwords and key copies
+ * are wiped before they are released. Results: 0; 154 (no memory); 233
+ * (null value); 9014 (a password of more than 30 bytes: never cut); the
+ * other codes of the encrypted forms (tq/security.h).
+ *
+ * The key and the two scrambler seeds are settings (TQPASSWORDKEY,
+ * TQUSERPASSWORDSEED, TQSERVERINFOSEED) with built-in defaults.
+ *
+ * Unsafe by design, as peers expect:
+ *  - the key and the seeds are shared by every party: the two forms are
+ *    obfuscation, not secrecy, against anyone who holds the library;
+ *  - V10ToV9TqFieldValueList does nothing: field values going down to an
+ *    older peer pass the salted hashes of user passwords to it as they are;
+ *  - a failed re-encryption leaves a null value (data type 0), which a host
+ *    must never store or send as "no password": treat it as a failure.
+ */
+
+/* User-password field values (field id 102) of a list from an older peer:
+ * the scrambled form (its 30 bytes as they are) unscrambled with the user
+ * seed and replaced by its 28-character stored hash. 0 (also for a null
+ * list), 154, or the hashing's code; the first failure stops the walk. */
+TQ_API unsigned int V9ToV10TqFieldValueList(TQFieldValueList *list) TQ_NOEXCEPT;
+/* Does nothing; 0. */
+TQ_API unsigned int V10ToV9TqFieldValueList(TQFieldValueList *list) TQ_NOEXCEPT;
+/* Password settings of a server-information list from an older peer, under
+ * the server-information seed: ids 151, 153, 154, 161 and 164 as
+ * V9ToV10Password, 163 as V9ToV10NamePrefixedTargetPassword with two names,
+ * 152 and 165 with one. Every item is handled; the first failure is
+ * returned (0 when none). 216 for a null or empty list, 165 for a count
+ * beside a null array. */
+TQ_API unsigned int V9ToV10TqServerInfoList(TQServerInfoList *list) TQ_NOEXCEPT;
+/* The scrambled text unscrambled under seed and replaced by its encrypted
+ * form. */
+TQ_API unsigned int V9ToV10Password(TQValueStruct *value, uint32_t seed) TQ_NOEXCEPT;
+/* "name:password" (twoNames <= 0) or "name:name:password": leading blanks
+ * skipped, the prefix kept and only the password re-encrypted. A text
+ * without the colons, or with nothing after them, is left unchanged (0). */
+TQ_API unsigned int V9ToV10NamePrefixedTargetPassword(TQValueStruct *value, int32_t twoNames,
+                                                      uint32_t seed) TQ_NOEXCEPT;
+/* For a peer's API version above 9 as EncryptVersion10Password; otherwise
+ * the text (at most 30 bytes, else 9014) scrambled with the user seed.
+ * These four add a failure to the status list (type 2, the code as the
+ * message number, no appended text) and return what that addition returns
+ * (2 for a null list); 0 on success. */
+TQ_API unsigned int EncryptPasswordBasedOnApiVersion(uint32_t apiVersion, TQValueStruct *value,
+                                                     TQStatusList *status) TQ_NOEXCEPT;
+/* The text replaced by its 120-character encrypted form. */
+TQ_API unsigned int EncryptVersion10Password(TQValueStruct *value, TQStatusList *status) TQ_NOEXCEPT;
+/* The same function. */
+TQ_API unsigned int EncryptVersion10PasswordRPC(TQValueStruct *value, TQStatusList *status) TQ_NOEXCEPT;
+/* A ";"-separated list of entries "name:password" (or "name:name:password"
+ * when twoNames > 0): in each, leading blanks dropped, the prefix kept and
+ * the password replaced by its encrypted form. A password of exactly 120
+ * characters that decrypts under the key is kept as encrypted already; an
+ * entry without the colons is kept as it is. Any failure empties the value. */
+TQ_API unsigned int EncryptVersion10NamePrefixedTargetPassword(TQValueStruct *value, int32_t twoNames,
+                                                               TQStatusList *status) TQ_NOEXCEPT;
+
 TQ_END_DECLS
 
 #endif
