@@ -3,7 +3,8 @@
 // its refusal), kinds beyond a layout's range, lists, lossless round trips,
 // what the shared conversions down release from the source and when, text
 // cuts in multibyte code sets, allocation failures at every step and null
-// arguments.
+// arguments. Set fields, push fields and open dialogs between layouts 6
+// and 8 carry every kind of assignment.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -144,7 +145,8 @@ struct ListCase {
 const ListCase kLists[] = {
     {"al6_list", AL6L, as_convert(V6ToV8ActiveLinkActionList), AL8L, nullptr, 0, "al8_list"},
     {"al8_list", AL8L, as_convert(V8ToV6ActiveLinkActionList), AL6L, nullptr, 0, "al6_list"},
-    {"al6_list_bad", AL6L, as_convert(V6ToV8ActiveLinkActionList), AL8L, nullptr, 310, nullptr},
+    {"al6_list_assign", AL6L, as_convert(V6ToV8ActiveLinkActionList), AL8L, nullptr, 0, "al8_list_assign"},
+    {"al8_list_assign", AL8L, as_convert(V8ToV6ActiveLinkActionList), AL6L, nullptr, 0, "al6_list_assign"},
     {"al8_list_up", AL8L, as_convert(V8ToV10ActiveLinkActionList), AL10L, drop_list<TqActiveLinkActionList8>, 0,
      "al10_list_up"},
     {"al10_list", AL10L, as_convert(V10ToV8ActiveLinkActionList), AL8L, drop_list<TqActiveLinkActionList10>, 0,
@@ -154,6 +156,8 @@ const ListCase kLists[] = {
     {"fa6_list", FA6L, as_convert(V6ToV8FilterActionList), FA8L, nullptr, 0, "fa8_list"},
     {"fa8_list", FA8L, as_convert(V8ToV6FilterActionList), FA6L, nullptr, 0, "fa6_list"},
     {"fa8_list_bad", FA8L, as_convert(V8ToV6FilterActionList), FA6L, nullptr, 310, nullptr},
+    {"fa6_list_assign", FA6L, as_convert(V6ToV8FilterActionList), FA8L, nullptr, 0, "fa8_list_assign"},
+    {"fa8_list_assign", FA8L, as_convert(V8ToV6FilterActionList), FA6L, nullptr, 0, "fa6_list_assign"},
     {"fa8_list", FA8L, as_convert(V8ToV9FilterActionList), FA9L, drop_list<TqFilterActionList8>, 0,
      "fa9_list_from8"},
     {"fa9_list", FA9L, as_convert(V9ToV8FilterActionList), FA8L, drop_list<TqFilterActionList9>, 0,
@@ -172,6 +176,43 @@ const ListCase kLists[] = {
 TEST(ConvertActions, ListsMatchPython) {
     for (const ListCase &c : kLists)
         run_one(c.from, c.source, c.convert, c.target, c.shared != nullptr, c.want, c.to ? c.to : "", c.shared);
+}
+
+// A moved list refused at its last element, after set fields, push fields
+// and an open dialog have converted: 310, the destination released and
+// zeroed (no leak under ASan), the source still releasable by its codec.
+TEST(ConvertActions, MovedListRefusedPartWay) {
+    Value src(AL6L), dst(AL8L);
+    decode_source(kScript, "al6_list_assign", src);
+    auto *l = static_cast<TqActiveLinkActionList6 *>(src.p);
+    ASSERT_EQ(l->count, 5u);
+    l->items[4].tag = 18;
+    std::memset(dst.p, kPoison, AL8L.size);
+    EXPECT_EQ(V6ToV8ActiveLinkActionList(l, static_cast<TqActiveLinkActionList8 *>(dst.p)), 310u);
+    EXPECT_TRUE(all_zero(dst.p, AL8L.size));
+    l->items[4].tag = 0;
+}
+
+// An open dialog down leaves the members layout 6 lacks (the number, the
+// texts, the qualifier, the message, the sort list) with the source.
+TEST(ConvertActions, OpenDialogDownLeavesTheAdditionsInTheSource) {
+    Value src(AL8), dst(AL6);
+    decode_source(kScript, "al8to6/tag10/src", src);
+    auto *s = static_cast<TqActiveLinkActionStruct8 *>(src.p);
+    ASSERT_EQ(V8ToV6ActiveLinkActionStruct(s, static_cast<TqActiveLinkActionStruct6 *>(dst.p)), 0u);
+    const TqOpenDlgStruct8 &o = s->u.openDialog;
+    EXPECT_EQ(o.mode, -2);
+    ASSERT_NE(o.text1, nullptr);
+    EXPECT_STREQ(o.text1, "t1");
+    EXPECT_EQ(o.qualifier.operation, 5u);
+    EXPECT_EQ(o.flag3, 1u);
+    ASSERT_NE(o.message.messageText, nullptr);
+    EXPECT_EQ(std::strlen(o.message.messageText), 64u);
+    EXPECT_EQ(o.number2, 3);
+    ASSERT_NE(o.text2, nullptr);
+    EXPECT_STREQ(o.text2, "t2");
+    EXPECT_EQ(o.sortOrder.count, 1u);
+    EXPECT_NE(o.sortOrder.items, nullptr);
 }
 
 // ---- Round trips ------------------------------------------------------------
@@ -460,7 +501,10 @@ TEST(ConvertActions, NullArgumentsGive233) {
         as_convert(V8ToV9FilterActionStruct), as_convert(V9ToV8FilterActionStruct),
         as_convert(V9ToV10FilterActionStruct), as_convert(V10ToV9FilterActionStruct),
         as_convert(V8ToV9FilterActionList), as_convert(V9ToV8FilterActionList), as_convert(V9ToV10FilterActionList),
-        as_convert(V10ToV9FilterActionList),
+        as_convert(V10ToV9FilterActionList), as_convert(V4ToV8FieldAssignStruct),
+        as_convert(V8ToV4FieldAssignStruct), as_convert(V4ToV8FieldAssignList), as_convert(V8ToV4FieldAssignList),
+        as_convert(V6ToV8PushFieldsStruct), as_convert(V8ToV6PushFieldsStruct), as_convert(V6ToV8PushFieldsList),
+        as_convert(V8ToV6PushFieldsList), as_convert(V6ToV8OpenDlgStruct), as_convert(V8ToV6OpenDlgStruct),
     };
     for (Convert c : all) {
         alignas(16) unsigned char a[4096], b[4096];

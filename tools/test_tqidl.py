@@ -1111,7 +1111,8 @@ class Checks(unittest.TestCase):
                 self.rejects(base + text, words)
 
 
-CONVERT_IDL = """
+# Action-like unions for the arm forms of the converter table.
+ARM_FORMS_IDL = """
 typedef unsigned int TqIds<>;
 struct TqGuide6 { unsigned int option; string note<>; };
 struct TqGuide8 { unsigned int option; unsigned int fieldId; string note<>; TqIds extra; };
@@ -1132,7 +1133,7 @@ class ConvertTable(unittest.TestCase):
             path = os.path.join(d, "t.tbl")
             with open(path, "w") as f:
                 f.write(table)
-            return emit_convert(model_of(CONVERT_IDL), path)[0]
+            return emit_convert(model_of(ARM_FORMS_IDL), path)[0]
 
     def test_common_members_sub_members_then_and_cut_copies(self):
         src = self.emit("union Up TqAct8 -> TqAct10 mode share\n"

@@ -88,7 +88,9 @@ TQ_API unsigned int V8TextStringListToV1NameList(TqTextStringList *source,
  * with the destination zeroed.
  *
  * Set-fields, push-fields and open-dialog actions between layouts 6 and 8
- * are refused with 310 (their assignment converters are not built yet). */
+ * convert their field assignments (generated, tq/gen/convert.h); an
+ * open dialog's members that layout 6 lacks are empty going up and stay
+ * with the source going down. */
 
 /* Shared list conversions down: every element converts first, and only
  * then are the members the lower layout cannot hold released from the

@@ -18,6 +18,7 @@ from xdrwire import u, string, emit, ABSENT  # noqa: E402
 
 with contextlib.redirect_stdout(io.StringIO()):
     import workflow_codec as w  # noqa: E402
+    import convert_assignments as ca  # noqa: E402
 
 cases = {}
 
@@ -57,6 +58,39 @@ def call_guide(layout, guide=b"Guide", fid=7, lists=True):
 EMPTY_TARGET = w.server(b"") + w.name255(b"")   # server and schema of layout 10, empty
 
 
+# Field assignments, push fields and open dialogs, with every kind of
+# assignment both layouts hold (convert_assignments.py). Going down the
+# schema names are cut to 30 bytes and a plug-in call becomes an empty
+# assignment.
+def fassigns(width, schema=ca.FULL30, api=False):
+    items = [u(7) + ca.a_text(b"t"), u(8) + ca.assigns(width),
+             u(9) + ca.a_field(ca.afield(width, schema, ca.Q_REL, ca.DETAIL_CURRENCY)), u(10) + ca.A_EMPTY]
+    if api:
+        items.append(u(11) + (ca.FILTER_API if width == 255 else ca.A_EMPTY))
+    return lst(*items)
+
+
+def pushes(width, schema=ca.FULL30, api=False):
+    items = [ca.afield(width, schema, ca.Q_REL, ca.DETAIL_STAT) + ca.a_value(ca.V_CHAR),
+             ca.afield(width, b"F", ca.Q_NONE, ca.DETAIL_CURRENCY) + ca.assigns(width)]
+    if api:
+        items.append(ca.afield(width, b"G", ca.Q_NONE, ca.detail_field(5))
+                     + (ca.FILTER_API if width == 255 else ca.A_EMPTY))
+    return lst(*items)
+
+
+OD8_ADDED = (w.i(-2) + string(b"t1") + w.qual(8) + w.boolean(0) + w.boolean(1) + w.message_struct(b"m" * 64)
+             + w.i(3) + string(b"t2") + lst(u(1) + u(2)))
+OD8_EMPTY = (w.i(0) + string(b"") + u(0) + w.boolean(0) + w.boolean(0) + u(0) + w.i(0) + string(b"") + w.boolean(0)
+             + w.i(0) + string(b"") + lst())
+
+
+def open_dlg(width, name=ca.FULL30, api=False, added=OD8_ADDED):
+    wire = (w.server(b"s" * 65) + ca.name(name, width) + ca.name(b"V" + name[1:], width) + w.boolean(1)
+            + fassigns(width, name, api) + lst(u(3) + ca.a_value(ca.V_INT)))
+    return wire + added if width == 255 else wire
+
+
 def pair(family, tag, src, dst=None):
     cases[f"{family}/tag{tag}/src"] = u(tag) + src
     if dst is not None:
@@ -70,12 +104,13 @@ AUTOMATION = string(b"srv") + string(b"cls") + string(b"act") + w.boolean(0) + l
 SAME_AL = {3: string(b"p" * 256), 4: w.message_struct(b"m" * 4096), 6: w.dde(), 8: SQL, 9: AUTOMATION,
            14: w.boolean(1), 15: string(b"label"), 16: string(b"w" * 64), 17: u(4) + u(5)}
 
-# 6 to 8: kinds 2, 7 and 10 (field assignments) are refused.
+# 6 to 8: the open dialog's layout-8 members are empty.
 F = "al6to8"
 pair(F, 0, b"", b"")
 pair(F, 1, macro(31, b"M" * 30), macro(255, b"M" * 30))
-for k in (2, 7, 10):
-    pair(F, k, w.al_arm(6, k))
+pair(F, 2, fassigns(31), fassigns(255))
+pair(F, 7, pushes(31), pushes(255))
+pair(F, 10, open_dlg(31), open_dlg(255, added=OD8_EMPTY))
 for k, body in SAME_AL.items():
     pair(F, k, body, body)
 pair(F, 5, field_chars(4, b"n" * 30), field_chars(8, b"n" * 30))
@@ -87,8 +122,9 @@ pair(F, 13, call_guide(6), call_guide(8, fid=0))  # no table field id in layout 
 F = "al8to6"
 pair(F, 0, b"", b"")
 pair(F, 1, macro(255, b"M" * 40, b"P" * 35), macro(31, b"M" * 30, b"P" * 30))
-for k in (2, 7, 10):
-    pair(F, k, w.al_arm(8, k))
+pair(F, 2, fassigns(255, ca.LONG40, True), fassigns(31, ca.LONG40[:30], True))
+pair(F, 7, pushes(255, ca.LONG40, True), pushes(31, ca.LONG40[:30], True))
+pair(F, 10, open_dlg(255, ca.LONG40, True), open_dlg(31, ca.LONG40[:30], True))
 for k, body in SAME_AL.items():
     pair(F, k, body, body)
 pair(F, 5, field_chars(8, b"n" * 40), field_chars(4, b"n" * 30))
@@ -121,7 +157,10 @@ pair(F, 13, call_guide(10), call_guide(8))
 # Lists.
 cases["al6_list"] = lst(u(0), u(13) + call_guide(6), u(17) + u(4) + u(5))
 cases["al8_list"] = lst(u(0), u(13) + call_guide(8, fid=0), u(17) + u(4) + u(5))
-cases["al6_list_bad"] = lst(u(3) + string(b"p"), u(2) + w.al_arm(6, 2), u(0))
+cases["al6_list_assign"] = lst(u(3) + string(b"p"), u(2) + fassigns(31), u(7) + pushes(31), u(10) + open_dlg(31),
+                               u(0))
+cases["al8_list_assign"] = lst(u(3) + string(b"p"), u(2) + fassigns(255), u(7) + pushes(255),
+                               u(10) + open_dlg(255, added=OD8_EMPTY), u(0))
 cases["al10_list"] = lst(u(13) + call_guide(10), u(12) + w.boolean(1), u(2) + w.set_fields(10))
 cases["al8_list_from10"] = lst(u(13) + call_guide(8), u(12) + w.boolean(1), u(2) + w.field_assign_list(8))
 cases["al10_listlist"] = lst(cases["al10_list"][:], lst(), lst(u(14) + w.boolean(1)))
@@ -151,15 +190,17 @@ SAME_FA_8.update({10: w.boolean(1), 11: string(b"l" * 128)})
 F = "fa6to8"
 pair(F, 0, b"", b"")
 pair(F, 1, notify(4, b"t" * 255), notify(8, b"t" * 255))
-for k in (4, 6):
-    pair(F, k, w.filter_arm(6, k))
+pair(F, 4, fassigns(31), fassigns(255))
+pair(F, 6, pushes(31), pushes(255))
 for k, body in SAME_FA.items():
     pair(F, k, body, body)
 
 F = "fa8to6"
 pair(F, 0, b"", b"")
 pair(F, 1, notify(8, b"t" * 300), notify(4, b"t" * 255))    # the second text cut
-for k in (4, 6, 9, 10, 11):
+pair(F, 4, fassigns(255, ca.LONG40, True), fassigns(31, ca.LONG40[:30], True))
+pair(F, 6, pushes(255, ca.LONG40, True), pushes(31, ca.LONG40[:30], True))
+for k in (9, 10, 11):
     pair(F, k, w.filter_arm(8, k))
 for k, body in SAME_FA.items():
     pair(F, k, body, body)
@@ -203,6 +244,8 @@ pair(F, 9, call_guide(10), call_guide(8))
 cases["fa6_list"] = lst(u(1) + notify(4, b"t"), u(8) + u(1) + u(2), u(0))
 cases["fa8_list"] = lst(u(1) + notify(8, b"t"), u(8) + u(1) + u(2), u(0))
 cases["fa9_list_from8"] = lst(u(1) + notify(8, b"t") + u(0) + u(0) + ABSENT, u(8) + u(1) + u(2), u(0))
+cases["fa6_list_assign"] = lst(u(4) + fassigns(31), u(6) + pushes(31), u(0))
+cases["fa8_list_assign"] = lst(u(4) + fassigns(255), u(6) + pushes(255), u(0))
 cases["fa8_list_bad"] = lst(u(3) + string(b"t"), u(9) + call_guide(8), u(0))
 cases["fa9_list"] = lst(u(1) + notify(9, b"t"), u(9) + call_guide(8), u(0))
 cases["fa8_list_from9"] = lst(u(1) + notify(8, b"t"), u(9) + call_guide(8), u(0))
