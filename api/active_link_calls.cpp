@@ -39,18 +39,26 @@ constexpr unsigned kSetProps = 0x4000;
 constexpr unsigned kSetOptionWord = 0x8000;
 constexpr unsigned kSetTrailingName = 0x10000;
 
-// The range checks of the change and the create call (an empty id list is
-// only a warning, added by the calls).
+// The range checks of the change and the create call. An empty id list is
+// only a warning, checked between the connection and the execute mask: the
+// calls add it once the frame has reset the status list, and a refusal
+// after that point reports it beside its error.
 unsigned check_values(TQStatusList *status, const unsigned *order,
-                      const TQWorkflowConnectStruct *workflow, const unsigned *bitMask,
-                      const unsigned *enable) {
+                      const TQWorkflowConnectStruct *workflow, bool emptyIds,
+                      const unsigned *bitMask, const unsigned *enable) {
     int number = 0;
+    bool warned = false;
     if (order != nullptr && *order > kMaxOrder) number = kMsgOrderTooLarge;
     else if (workflow != nullptr && workflow->type != kConnectionSchemaList)
         number = kMsgBadConnectionKind;
-    else if (bitMask != nullptr && *bitMask > kMaxExecuteMask) number = kMsgExecuteMaskTooLarge;
-    else if (enable != nullptr && *enable > 1) number = kMsgBadEnable;
-    return number == 0 ? 0 : TQAddErrorMessage(status, status::kError, number, nullptr);
+    else {
+        warned = emptyIds;
+        if (bitMask != nullptr && *bitMask > kMaxExecuteMask) number = kMsgExecuteMaskTooLarge;
+        else if (enable != nullptr && *enable > 1) number = kMsgBadEnable;
+    }
+    if (number == 0) return 0;
+    if (warned) TQAddErrorMessage(status, status::kWarning, kMsgEmptyIdList, nullptr);
+    return TQAddErrorMessage(status, status::kError, number, nullptr);
 }
 
 // The connection into the request: a failed copy ends the call with its
@@ -148,11 +156,11 @@ TQ_API unsigned int TQISetActiveLink(
         helpText == nullptr && owner == nullptr && changeDiary == nullptr && props == nullptr &&
         optionWord == nullptr && trailingName == nullptr)
         return TQAddErrorMessage(status, status::kWarning, kMsgNothingToChange, nullptr);
-    if (const unsigned refused = check_values(status, order, workflow, bitMask, enable))
+    const bool emptyIds = ids != nullptr && ids->count == 0;
+    if (const unsigned refused = check_values(status, order, workflow, emptyIds, bitMask, enable))
         return refused;
     if (!call.start()) return call.result();
-    if (ids != nullptr && ids->count == 0)
-        TQAddErrorMessage(status, status::kWarning, kMsgEmptyIdList, nullptr);
+    if (emptyIds) TQAddErrorMessage(status, status::kWarning, kMsgEmptyIdList, nullptr);
     TqSetActiveLink15In &req = call.req;
     unsigned mask = 0;
     unsigned result = 0;
@@ -203,11 +211,12 @@ TQ_API unsigned int TQICreateActiveLink(
     if (status == nullptr) return 4;
     *status = statusInit;
     if (actions == nullptr) return refuse_missing(status, "TQICreateActiveLink");
-    if (const unsigned refused = check_values(status, &order, workflow, &bitMask, &enable))
+    const bool emptyIds = ids == nullptr || ids->count == 0;
+    if (const unsigned refused =
+            check_values(status, &order, workflow, emptyIds, &bitMask, &enable))
         return refused;
     if (!call.start()) return call.result();
-    if (ids == nullptr || ids->count == 0)
-        TQAddErrorMessage(status, status::kWarning, kMsgEmptyIdList, nullptr);
+    if (emptyIds) TQAddErrorMessage(status, status::kWarning, kMsgEmptyIdList, nullptr);
     TqCreateActiveLink15In &req = call.req;
     unsigned result = 0;
     req.name = text_ref(name);

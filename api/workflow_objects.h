@@ -100,8 +100,10 @@ inline void release_connection8(void *connection) noexcept {
 }
 
 // Deep-copies the caller's connection into the request and turns it into
-// the text-string form; released after the host call. Returns 0, or the
-// failing copy's or conversion's result (the request's member then empty).
+// the text-string form; released after the host call. Returns 0; the
+// failing copy's result (the request's member then empty, nothing added);
+// or, when the conversion fails, what adding an error entry with its code
+// returns.
 inline unsigned put_connection(Frame &frame, TqWorkflowConnectStruct8 *target,
                                const TQWorkflowConnectStruct *source) {
     auto *connection = reinterpret_cast<TQWorkflowConnectStruct *>(target);
@@ -111,9 +113,11 @@ inline unsigned put_connection(Frame &frame, TqWorkflowConnectStruct8 *target,
         std::memset(static_cast<void *>(target), 0, sizeof *target);
         return copied;
     }
-    const unsigned converted = convert8TslFromTQWorkflowConnectStruct(connection);
     frame.keep_copy(target, &release_connection8);
-    return converted;
+    const unsigned converted = convert8TslFromTQWorkflowConnectStruct(connection);
+    if (converted == 0) return 0;
+    frame.fail(static_cast<int>(converted), nullptr);
+    return frame.result();
 }
 
 // The status numbers of the argument checks.

@@ -462,6 +462,63 @@ TEST_F(WorkflowCalls, CreateFilterRangesAndEmptiedMembers) {
     }
 }
 
+// A connection that is copied but cannot be turned into its text-string
+// form ends Set and Create with an error entry carrying the conversion's
+// code (as the active-link calls do), never with the bare code; a failed
+// copy still ends with its own result and adds nothing.
+TEST_F(WorkflowCalls, FilterConnectionConversionFailureAddsItsEntry) {
+    const unsigned order = 1;
+    std::function<unsigned()> calls[] = {
+        [&] {
+            return TQISetFilter(&a.control, "f", nullptr, &order, &a.connect, nullptr, nullptr,
+                                nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                nullptr, nullptr, &a.status);
+        },
+        [&] {
+            return TQICreateFilter(&a.control, "f", 1, &a.connect, 1, 1, nullptr, nullptr,
+                                   nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr,
+                                   &a.status);
+        },
+    };
+    bool called = false;
+    for (unsigned w : {TQI_WORD_SET_FILTER, TQI_WORD_CREATE_FILTER})
+        f.host.handlers[w] = [&](void *, void *) {
+            called = true;
+            return 1;
+        };
+    for (auto &call : calls) {
+        unsigned conversionFailures = 0;
+        for (long n = 0; n < 32; ++n) {
+            called = false;
+            unsigned r;
+            bool fired;
+            {
+                alloc_probe::FailAfter fail(n);
+                r = call();
+                fired = fail.fired();
+            }
+            if (!fired) {
+                EXPECT_EQ(r, 0u);
+                FreeTQStatusList(&a.status, 0);
+                break;
+            }
+            EXPECT_FALSE(called) << n;
+            if (a.status.count == 0) {
+                EXPECT_EQ(r, 300u) << n;
+            } else {
+                EXPECT_EQ(a.status.count, 1u) << n;
+                EXPECT_EQ(a.status.items[0].messageType, 2u);
+                EXPECT_EQ(a.status.items[0].messageNum, 154);
+                EXPECT_EQ(appended(a.status, 0), "");
+                EXPECT_EQ(r, 2u);
+                ++conversionFailures;
+            }
+            FreeTQStatusList(&a.status, 0);
+        }
+        EXPECT_GT(conversionFailures, 0u);
+    }
+}
+
 TEST_F(WorkflowCalls, GetListFilterAndActiveLinkNames) {
     using ListCall = unsigned (*)(TQIControlStruct *, const char *, TqTimestamp,
                                   const TQPropList *, TQNameList *, TQStatusList *) noexcept;
@@ -759,6 +816,54 @@ TEST_F(WorkflowCalls, CreateActiveLinkRequestAndRequiredActions) {
                   2u);
         EXPECT_FALSE(host_called(f.host.take()));
         EXPECT_EQ(a.status.items[0].messageNum, c.number);
+        FreeTQStatusList(&a.status, 0);
+    }
+}
+
+// The empty-id-list warning is checked after the order number and the
+// connection and before the execute mask and the on/off flag: a refusal by
+// one of the later checks reports the warning beside its error, one by an
+// earlier check does not.
+TEST_F(WorkflowCalls, EmptyIdListWarningStandsBesideLaterRefusals) {
+    static const unsigned k2 = 2, k1001 = 1001, kOver = 0x200000;
+    static TQActiveLinkActionList actions{0, nullptr};
+    struct Case {
+        const char *what;
+        bool create;
+        bool nullIds;  // Create: a null id list; otherwise an empty one
+        unsigned order, bitMask, enable, kind;
+        unsigned count;
+        int numbers[2];  // gravest first
+    } cases[] = {
+        {"set: execute mask", false, false, 1, kOver, 1, 1, 2, {187, 71}},
+        {"set: on/off flag", false, false, 1, 1, k2, 1, 2, {251, 71}},
+        {"set: order first", false, false, k1001, kOver, 1, 1, 1, {169}},
+        {"set: connection first", false, false, 1, kOver, 1, 0, 1, {8923}},
+        {"create: execute mask, null ids", true, true, 1, kOver, 1, 1, 2, {187, 71}},
+        {"create: on/off flag, empty ids", true, false, 1, 1, k2, 1, 2, {251, 71}},
+        {"create: order first", true, true, k1001, 1, 1, 1, 1, {169}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        a.connect.type = c.kind;
+        const TQInternalIdList *ids = c.nullIds ? nullptr : &a.noIds;
+        f.host.take();
+        const unsigned r =
+            c.create ? TQICreateActiveLink(&a.control, "l", c.order, &a.connect, ids, c.bitMask,
+                                           nullptr, nullptr, c.enable, nullptr, &actions, nullptr,
+                                           nullptr, nullptr, nullptr, nullptr, 0, nullptr,
+                                           &a.status)
+                     : TQISetActiveLink(&a.control, "l", nullptr, &c.order, &a.connect, ids,
+                                        &c.bitMask, nullptr, nullptr, &c.enable, nullptr, nullptr,
+                                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr, &a.status);
+        EXPECT_EQ(r, 2u);
+        EXPECT_FALSE(host_called(f.host.take()));
+        ASSERT_EQ(a.status.count, c.count);
+        for (unsigned i = 0; i < a.status.count; ++i) {
+            EXPECT_EQ(a.status.items[i].messageNum, c.numbers[i]);
+            EXPECT_EQ(a.status.items[i].messageType, c.numbers[i] == 71 ? 1u : 2u);
+        }
         FreeTQStatusList(&a.status, 0);
     }
 }

@@ -804,7 +804,9 @@ TQ_API unsigned int TQIGetFilter(TQIControlStruct *control, const char *name, un
  * operation mask above 127: 115; enable neither 0 nor 1: 251 (no host
  * call). The qualifier is shared with the request; action lists,
  * properties and the connection are copied (a failed copy returns its
- * result, 300, and calls nothing). */
+ * result, 300, and calls nothing; a connection that cannot be turned into
+ * its text-string form adds an error with the conversion's number, 154,
+ * and calls nothing). */
 TQ_API unsigned int TQISetFilter(TQIControlStruct *control, const char *name, const char *newName,
                                  const unsigned int *order, const TQWorkflowConnectStruct *schemas,
                                  const unsigned int *operationMask, const unsigned int *enable,
@@ -880,7 +882,8 @@ TQ_API unsigned int TQIGetActiveLink(
     TQStatusList *status) TQ_NOEXCEPT;
 /* Changes an active link; as TQISetFilter (a change of the handler alone is
  * a change). Execute mask above 0x1FFFFF: 187; an empty id list: warning
- * 71, the call goes on. The query and action lists are shared with the
+ * 71, the call goes on (refused by the execute-mask or enable check, the
+ * call reports the warning beside the error). The query and action lists are shared with the
  * request; ids, props and the connection are copied. */
 TQ_API unsigned int TQISetActiveLink(
     TQIControlStruct *control, const char *name, const char *newName, const unsigned int *order,
