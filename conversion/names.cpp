@@ -22,15 +22,23 @@ constexpr size_t kName8 = sizeof(TqNameType8);
 // Bytes of text of a fixed array that need not hold a terminator.
 size_t text_length(const char *s, size_t size) { return strnlen(s, size); }
 
-// Byte length of the longest prefix of whole characters of s (terminated)
-// that fits in limit bytes; a byte that starts no valid character is one.
-size_t whole_prefix(const char *s, size_t limit) {
+// Byte length of the longest prefix of whole characters of the n bytes of
+// text at s (no terminator among them, none needed after them) that fits in
+// limit bytes; a byte that starts no valid character is one. Each character
+// is measured over a terminated copy of the bytes at its start, so that
+// nothing past the n bytes is read and nothing is allocated.
+size_t whole_prefix(const char *s, size_t n, size_t limit) {
+    constexpr size_t kWindow = 64;  // more than the longest character (18 bytes, UTF-8 with marks)
     size_t at = 0;
-    while (s[at] != '\0') {
-        int n = mbbytesinchar(s + at);
-        if (n <= 0) n = 1;
-        if (at + static_cast<size_t>(n) > limit) break;
-        at += static_cast<size_t>(n);
+    while (at < n) {
+        char window[kWindow + 1];
+        size_t take = n - at < kWindow ? n - at : kWindow;
+        std::memcpy(window, s + at, take);
+        window[take] = '\0';
+        int len = mbbytesinchar(window);
+        if (len <= 0) len = 1;
+        if (at + static_cast<size_t>(len) > limit) break;
+        at += static_cast<size_t>(len);
     }
     return at;
 }
@@ -92,15 +100,9 @@ size_t tq_conv_cut(char *dst, size_t dsize, const char *src, size_t ssize) noexc
         std::memcpy(dst, src, n);
         return n;
     }
-    // Too long: measure whole characters over a terminated copy.
-    char buffer[1024];
-    char *tmp = n < sizeof buffer ? buffer : static_cast<char *>(std::malloc(n + 1));
-    if (tmp == nullptr) return 0;
-    std::memcpy(tmp, src, n);
-    tmp[n] = '\0';
-    size_t keep = whole_prefix(tmp, dsize - 1);
-    std::memcpy(dst, tmp, keep);
-    if (tmp != buffer) std::free(tmp);
+    // Too long: the whole characters that fit before the terminator.
+    size_t keep = whole_prefix(src, n, dsize - 1);
+    std::memcpy(dst, src, keep);
     return keep;
 }
 

@@ -158,6 +158,7 @@ const ListCase kLists[] = {
     {"fa8_list_bad", FA8L, as_convert(V8ToV6FilterActionList), FA6L, nullptr, 310, nullptr},
     {"fa6_list_assign", FA6L, as_convert(V6ToV8FilterActionList), FA8L, nullptr, 0, "fa8_list_assign"},
     {"fa8_list_assign", FA8L, as_convert(V8ToV6FilterActionList), FA6L, nullptr, 0, "fa6_list_assign"},
+    {"fa8_list_long", FA8L, as_convert(V8ToV6FilterActionList), FA6L, nullptr, 0, "fa6_list_long"},
     {"fa8_list", FA8L, as_convert(V8ToV9FilterActionList), FA9L, drop_list<TqFilterActionList8>, 0,
      "fa9_list_from8"},
     {"fa9_list", FA9L, as_convert(V9ToV8FilterActionList), FA8L, drop_list<TqFilterActionList9>, 0,

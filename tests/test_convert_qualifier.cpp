@@ -129,10 +129,14 @@ TEST(ConvertQualifier, NamesCutOnCharacterBoundaries) {
     // A stray trail byte counts as one character.
     const std::string stray = rep("\xA0", 31);
     const std::string full(255, 'z');  // no terminator anywhere
+    // UTF-8: a base letter with eight combining marks is one 17-byte character;
+    // after 14 bytes it would end at 31, so it goes whole.
+    const std::string marks = rep("a", 14) + "e" + rep("\xCC\x81", 8);
     const CutCase cases[] = {
         {0, a30.c_str(), 30, 30},       {0, a31.c_str(), 31, 30},  {65, a30.c_str(), 30, 30},
         {65, u.c_str(), u.size(), 29},  {5, sj.c_str(), sj.size(), 29},
         {5, stray.c_str(), stray.size(), 30}, {0, full.c_str(), 255, 30}, {65, full.c_str(), 255, 30},
+        {65, marks.c_str(), marks.size(), 14},
     };
     int before = InitMbutilExt(0);
     for (const CutCase &c : cases) {

@@ -247,6 +247,10 @@ cases["fa9_list_from8"] = lst(u(1) + notify(8, b"t") + u(0) + u(0) + ABSENT, u(8
 cases["fa6_list_assign"] = lst(u(4) + fassigns(31), u(6) + pushes(31), u(0))
 cases["fa8_list_assign"] = lst(u(4) + fassigns(255), u(6) + pushes(255), u(0))
 cases["fa8_list_bad"] = lst(u(3) + string(b"t"), u(9) + call_guide(8), u(0))
+# A second text much longer than the cut: cutting it allocates nothing, so an
+# allocation failure is that of the copies alone.
+cases["fa8_list_long"] = lst(u(1) + notify(8, b"t" * 1500), u(0))
+cases["fa6_list_long"] = lst(u(1) + notify(4, b"t" * 255), u(0))
 cases["fa9_list"] = lst(u(1) + notify(9, b"t"), u(9) + call_guide(8), u(0))
 cases["fa8_list_from9"] = lst(u(1) + notify(8, b"t"), u(9) + call_guide(8), u(0))
 cases["fa10_list"] = lst(u(9) + call_guide(10), u(4) + w.set_fields(10), u(3) + string(b"t"))
