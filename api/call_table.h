@@ -39,6 +39,8 @@
 #include "tq/gen/msg_overlay.h"
 #include "tq/gen/msg_export.h"
 #include "tq/gen/msg_admin.h"
+// Character menus and escalations.
+#include "tq/gen/msg_escalation.h"
 
 namespace tq::api {
 
@@ -301,7 +303,29 @@ void ReleaseMultiSchemaListReply(TqGetListEntryWithMultiSchemaFields17Out *reply
     X(Import, "TQIImport", 963, 35, kHooked, true, true, kThree, TqImport15In, TqStatusOnly12Out, \
       xdr_TqStatusOnly12Out, "TQIImport")                                                        \
     X(Export, "TQIExport", 962, 34, kHooked, false, true, kThree, TqExport15In,                  \
-      TqStatusBuffer12Out, xdr_TqStatusBuffer12Out, "TQIExport")
+      TqStatusBuffer12Out, xdr_TqStatusBuffer12Out, "TQIExport")                                 \
+    TQ_API_DEFINITION_OBJECT_CALLS(X)
+
+// Character menus and escalations: read, change, create and read several.
+#define TQ_API_DEFINITION_OBJECT_CALLS(X)                                                        \
+    X(GetCharMenu, "TQIGetCharMenu", 938, 16, kHooked, false, true, kThree, TqGetCharMenu12In,   \
+      TqGetCharMenu15Out, xdr_TqGetCharMenu15Out, "TQIGetCharMenu")                              \
+    X(SetCharMenu, "TQISetCharMenu", 939, 17, kHooked, true, true, kThree, TqSetCharMenu15In,    \
+      TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQISetCharMenu")                                \
+    X(CreateCharMenu, "TQICreateCharMenu", 940, 18, kHooked, true, true, kThree,                 \
+      TqCreateCharMenu15In, TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQICreateCharMenu")       \
+    X(GetMultipleCharMenus, "TQIGetMultipleCharMenus", 1013, 87, kHooked, false, true, kThree,   \
+      TqNameListAndTime15In, TqGetMultipleCharMenus15Out, xdr_TqGetMultipleCharMenus15Out,       \
+      "TQIGetMultipleCharMenus")                                                                 \
+    X(GetEscalation, "TQIGetEscalation", 948, 48, kHooked, false, true, kThree, TqNameMask12In,  \
+      TqGetEscalation14Out, xdr_TqGetEscalation14Out, "TQIGetEscalation")                        \
+    X(SetEscalation, "TQISetEscalation", 949, 49, kHooked, true, true, kThree,                   \
+      TqSetEscalation15In, TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQISetEscalation")         \
+    X(CreateEscalation, "TQICreateEscalation", 950, 50, kHooked, true, true, kThree,             \
+      TqCreateEscalation15In, TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQICreateEscalation")   \
+    X(GetMultipleEscalations, "TQIGetMultipleEscalations", 1016, 84, kHooked, false, true,       \
+      kThree, TqNameListAndTime15In, TqGetMultipleEscalations15Out,                              \
+      xdr_TqGetMultipleEscalations15Out, "TQIGetMultipleEscalations")
 
 enum class CallId : unsigned {
 #define TQ_API_CALL_ID(id, ...) id,

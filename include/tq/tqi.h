@@ -65,6 +65,9 @@
 #include "tq/gen/msg_overlay.h"
 #include "tq/gen/user.h"
 #include "tq/gen/msg_admin.h"
+/* Character menus and escalations. */
+#include "tq/gen/char_menu.h"
+#include "tq/gen/msg_escalation.h"
 
 TQ_BEGIN_DECLS
 
@@ -1094,6 +1097,130 @@ TQ_API unsigned int TQIExport(TQIControlStruct *control, const TQStructItemList 
 /* 1 when both lists are given, have the same count and the same ids in the
  * same order (compared as texts of at most 16 bytes); else 0. */
 TQ_API int SameTQEntryIdList(const TQEntryIdList *first, const TQEntryIdList *second) TQ_NOEXCEPT;
+
+/* Character menus and escalations: read, change, create and read several.
+ * Texts passed (names, help and change texts, owners) are referenced by the
+ * request, not copied, and have no bound in-process although the wire
+ * bounds them: the host must bound them itself. Texts handed back are
+ * terminated: owner and last changer are copied into the caller's 255-byte
+ * buffers cut at 254 bytes, counted texts are handed out as malloc'd
+ * terminated texts. Reply members no output takes are released. The change
+ * and create calls are definition-changing: the host's check runs first
+ * (refused: "<call> - Cache Changing call from a Non-Admin thread"). A
+ * failed copy returns 300 and calls no host procedure. */
+#define TQI_WORD_GET_CHAR_MENU 938
+#define TQI_WORD_SET_CHAR_MENU 939
+#define TQI_WORD_CREATE_CHAR_MENU 940
+#define TQI_WORD_GET_MULTIPLE_CHAR_MENUS 1013
+#define TQI_WORD_GET_ESCALATION 948
+#define TQI_WORD_SET_ESCALATION 949
+#define TQI_WORD_CREATE_ESCALATION 950
+#define TQI_WORD_GET_MULTIPLE_ESCALATIONS 1016
+#define TQI_CALL_GET_CHAR_MENU 16
+#define TQI_CALL_SET_CHAR_MENU 17
+#define TQI_CALL_CREATE_CHAR_MENU 18
+#define TQI_CALL_GET_MULTIPLE_CHAR_MENUS 87
+#define TQI_CALL_GET_ESCALATION 48
+#define TQI_CALL_SET_ESCALATION 49
+#define TQI_CALL_CREATE_ESCALATION 50
+#define TQI_CALL_GET_MULTIPLE_ESCALATIONS 84
+
+/* Reads the character menu name (-> request name). Every output is
+ * optional; menu, properties and the two text outputs are emptied first
+ * (before the status check), the two name buffers after it. The request's
+ * wanted-member word asks only for what is given: 1 menu, 2 help text,
+ * 4 change text, 8 properties, 16 owner, 32 last changer. menuOption <-
+ * the reply's menu option, changedTime <- its change time. */
+TQ_API unsigned int TQIGetCharMenu(TQIControlStruct *control, const char *name,
+                                   unsigned int *menuOption, TQCharMenuStruct *menu,
+                                   char **helpText, TqTimestamp *changedTime, char *owner,
+                                   char *lastChangedBy, char **changeText,
+                                   TQPropList *properties, TQStatusList *status) TQ_NOEXCEPT;
+/* Changes the character menu name: every argument after name is optional
+ * (null: unchanged) and sets its bit of the change mask: 1 newName (only
+ * when not empty and different from name), 2 menuOption, 4 menu (copied),
+ * 8 helpText, 16 owner, 32 changeText, 64 properties (copied). Members
+ * not given are sent empty or zero; the request's two added texts are
+ * empty. Nothing given: warning 54, no host call. */
+TQ_API unsigned int TQISetCharMenu(TQIControlStruct *control, const char *name,
+                                   const char *newName, const unsigned int *menuOption,
+                                   const TQCharMenuStruct *menu, const char *helpText,
+                                   const char *owner, const char *changeText,
+                                   const TQPropList *properties, TQStatusList *status) TQ_NOEXCEPT;
+/* Creates the character menu name with menuOption and menu (required,
+ * copied; null: error 9905 "TQICreateCharMenu - required argument
+ * missing", no host call); help text, owner and change text (null: empty)
+ * and properties (copied; null: none). */
+TQ_API unsigned int TQICreateCharMenu(TQIControlStruct *control, const char *name,
+                                      unsigned int menuOption, const TQCharMenuStruct *menu,
+                                      const char *helpText, const char *owner,
+                                      const char *changeText, const TQPropList *properties,
+                                      TQStatusList *status) TQ_NOEXCEPT;
+/* Reads the character menus of names (copied; null or empty: all) changed
+ * since changedSince. Every output list is optional and emptied first; bit
+ * i of the request's wanted-member word asks for the i-th output list in
+ * the order of the arguments (1 exists ... 512 property lists). A help or
+ * change text that cannot be converted adds its entry (103, 154). */
+TQ_API unsigned int TQIGetMultipleCharMenus(
+    TQIControlStruct *control, TqTimestamp changedSince, const TQNameList *names,
+    TQBooleanList *exists, TQNameList *menuNames, TQUnsignedIntList *menuOptions,
+    TQCharMenuStructList *menus, TQTextStringList *helpTexts, TQTimestampList *changedTimes,
+    TQAccessNameList *owners, TQAccessNameList *lastChangedBy, TQTextStringList *changeTexts,
+    TQPropListList *propertyLists, TQStatusList *status) TQ_NOEXCEPT;
+
+/* Reads the escalation name; as TQIGetFilter. Wanted-member word: 1 query,
+ * 2 actions, 4 else actions, 8 help text, 16 change diary, 32 properties,
+ * 64 owner, 128 last changer. The workflow connection is handed back as a
+ * connection of name lists (a name too long for a slot: error 103, the
+ * connection left empty). */
+TQ_API unsigned int TQIGetEscalation(TQIControlStruct *control, const char *name,
+                                     TqEscalationTmStruct *time, TQWorkflowConnectStruct *schemas,
+                                     unsigned int *enable, TQQualifierStruct *query,
+                                     TQFilterActionList *actions, TQFilterActionList *elseActions,
+                                     char **helpText, TqTimestamp *changedTime, char *owner,
+                                     char *lastChangedBy, char **changeDiary,
+                                     TQPropList *properties, TQStatusList *status) TQ_NOEXCEPT;
+/* Changes the escalation name: every argument after name is optional
+ * (null: unchanged) and sets its change-mask bit: 1 newName (only when not
+ * empty and different from name), 2 time, 4 schemas (copied, sent as
+ * text-string lists), 8 enable, 16 query (referenced), 32 actions, 64 else
+ * actions, 128 helpText, 256 owner, 512 changeDiary, 1024 properties (the
+ * lists copied). Not given: enable 1, time every 300 seconds, the rest
+ * empty. Nothing given: warning 54; an enable flag above 1: error 251; a
+ * connection of a kind other than 1: error 8923; none calls the host. */
+TQ_API unsigned int TQISetEscalation(TQIControlStruct *control, const char *name,
+                                     const char *newName, const TqEscalationTmStruct *time,
+                                     const TQWorkflowConnectStruct *schemas,
+                                     const unsigned int *enable, const TQQualifierStruct *query,
+                                     const TQFilterActionList *actions,
+                                     const TQFilterActionList *elseActions, const char *helpText,
+                                     const char *owner, const char *changeDiary,
+                                     const TQPropList *properties,
+                                     TQStatusList *status) TQ_NOEXCEPT;
+/* Creates the escalation name; the members as TQISetEscalation's (time
+ * null: every 300 seconds; schemas null: none; enable above 1: error 251;
+ * a connection of a kind other than 1: error 8923). */
+TQ_API unsigned int TQICreateEscalation(TQIControlStruct *control, const char *name,
+                                        const TqEscalationTmStruct *time,
+                                        const TQWorkflowConnectStruct *schemas,
+                                        unsigned int enable, const TQQualifierStruct *query,
+                                        const TQFilterActionList *actions,
+                                        const TQFilterActionList *elseActions,
+                                        const char *helpText, const char *owner,
+                                        const char *changeDiary, const TQPropList *properties,
+                                        TQStatusList *status) TQ_NOEXCEPT;
+/* Reads the escalations of names (copied; null or empty: all) changed
+ * since changedSince; as TQIGetMultipleFilters. Bit i of the wanted-member
+ * word asks for the i-th output list in the order of the arguments
+ * (1 exists ... 8192 property lists). */
+TQ_API unsigned int TQIGetMultipleEscalations(
+    TQIControlStruct *control, TqTimestamp changedSince, const TQNameList *names,
+    TQBooleanList *exists, TQNameList *escalationNames, TqEscalationTmList *times,
+    TQWorkflowConnectList *schemaLists, TQUnsignedIntList *enables, TQQualifierList *queries,
+    TQFilterActionListList *actionLists, TQFilterActionListList *elseActionLists,
+    TQTextStringList *helpTexts, TQTimestampList *changedTimes, TQAccessNameList *owners,
+    TQAccessNameList *lastChangedBy, TQTextStringList *changeDiaries,
+    TQPropListList *propertyLists, TQStatusList *status) TQ_NOEXCEPT;
 
 TQ_END_DECLS
 
