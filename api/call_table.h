@@ -306,7 +306,8 @@ void ReleaseMultiSchemaListReply(TqGetListEntryWithMultiSchemaFields17Out *reply
       TqStatusBuffer12Out, xdr_TqStatusBuffer12Out, "TQIExport")                                 \
     TQ_API_DEFINITION_OBJECT_CALLS(X)
 
-// Character menus and escalations: read, change, create and read several.
+// Character menus, escalations and views: read, change, create and read
+// several.
 #define TQ_API_DEFINITION_OBJECT_CALLS(X)                                                        \
     X(GetCharMenu, "TQIGetCharMenu", 938, 16, kHooked, false, true, kThree, TqGetCharMenu12In,   \
       TqGetCharMenu15Out, xdr_TqGetCharMenu15Out, "TQIGetCharMenu")                              \
@@ -325,7 +326,16 @@ void ReleaseMultiSchemaListReply(TqGetListEntryWithMultiSchemaFields17Out *reply
       TqCreateEscalation15In, TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQICreateEscalation")   \
     X(GetMultipleEscalations, "TQIGetMultipleEscalations", 1016, 84, kHooked, false, true,       \
       kThree, TqNameListAndTime15In, TqGetMultipleEscalations15Out,                              \
-      xdr_TqGetMultipleEscalations15Out, "TQIGetMultipleEscalations")
+      xdr_TqGetMultipleEscalations15Out, "TQIGetMultipleEscalations")                            \
+    X(GetVUI, "TQIGetVUI", 981, 62, kHooked, false, true, kThree, TqGetVUI12In, TqGetVUI17Out,   \
+      xdr_TqGetVUI17Out, "TQIGetVUI")                                                            \
+    X(SetVUI, "TQISetVUI", 982, 63, kHooked, true, true, kThree, TqSetVUI17In,                   \
+      TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQISetVUI")                                     \
+    X(CreateVUI, "TQICreateVUI", 983, 64, kHooked, true, true, kThree, TqCreateVUI17In,          \
+      TqCreateVUI12Out, xdr_TqCreateVUI12Out, "TQICreateVUI")                                    \
+    X(GetMultipleVUIs, "TQIGetMultipleVUIs", 1012, 88, kHooked, false, true, kThree,             \
+      TqGetMultipleVUIs12In, TqGetMultipleVUIs17Out, xdr_TqGetMultipleVUIs17Out,                 \
+      "TQIGetMultipleVUIs")
 
 enum class CallId : unsigned {
 #define TQ_API_CALL_ID(id, ...) id,

@@ -1222,6 +1222,66 @@ TQ_API unsigned int TQIGetMultipleEscalations(
     TQAccessNameList *lastChangedBy, TQTextStringList *changeDiaries,
     TQPropListList *propertyLists, TQStatusList *status) TQ_NOEXCEPT;
 
+/* Views of a schema, named within it by a view id. Texts passed are
+ * referenced, unbounded in-process (the wire bounds the locale to 16
+ * characters and names to 255: the host must bound them itself). Names and
+ * locales handed back are copied into the caller's buffers (view name,
+ * owner and last changer 255 bytes, locale 65) cut one byte short and
+ * terminated; counted texts are handed out as malloc'd terminated texts.
+ * The change and create calls are definition-changing. */
+#define TQI_WORD_GET_VUI 981
+#define TQI_WORD_SET_VUI 982
+#define TQI_WORD_CREATE_VUI 983
+#define TQI_WORD_GET_MULTIPLE_VUIS 1012
+#define TQI_CALL_GET_VUI 62
+#define TQI_CALL_SET_VUI 63
+#define TQI_CALL_CREATE_VUI 64
+#define TQI_CALL_GET_MULTIPLE_VUIS 88
+
+/* Reads view viewId of schema (-> request schema, viewId). Every output is
+ * optional; the property lists and texts are emptied first, the four
+ * buffers after the status check. Wanted-member word: 1 view properties,
+ * 2 help text, 4 change diary, 8 object properties, 16 owner, 32 last
+ * changer. */
+TQ_API unsigned int TQIGetVUI(TQIControlStruct *control, const char *schema, TqInternalId viewId,
+                              char *viewName, char *locale, unsigned int *viewType,
+                              TQPropList *viewProperties, char **helpText,
+                              TqTimestamp *changedTime, char *owner, char *lastChangedBy,
+                              char **changeDiary, TQPropList *objectProperties,
+                              TQStatusList *status) TQ_NOEXCEPT;
+/* Changes view viewId of schema: every argument after viewId is optional
+ * (null: unchanged) and sets its change-mask bit: 1 newName (when not
+ * empty), 2 locale, 4 viewType, 8 viewProperties, 16 objectProperties (the
+ * lists copied), 32 helpText, 64 owner, 128 changeDiary. Members not given
+ * are sent empty or zero. Nothing given: warning 54, no host call. */
+TQ_API unsigned int TQISetVUI(TQIControlStruct *control, const char *schema, TqInternalId viewId,
+                              const char *newName, const char *locale,
+                              const unsigned int *viewType, const TQPropList *viewProperties,
+                              const TQPropList *objectProperties, const char *helpText,
+                              const char *owner, const char *changeDiary,
+                              TQStatusList *status) TQ_NOEXCEPT;
+/* Creates a view of schema with the id wanted (viewId; 0: the host
+ * chooses), its name, locale and type, the two property lists (copied;
+ * null: none) and the texts (null: empty). createdId (optional, 0 first)
+ * receives the id of the view created. */
+TQ_API unsigned int TQICreateVUI(TQIControlStruct *control, const char *schema,
+                                 TqInternalId viewId, const char *viewName, const char *locale,
+                                 unsigned int viewType, const TQPropList *viewProperties,
+                                 const TQPropList *objectProperties, const char *helpText,
+                                 const char *owner, const char *changeDiary,
+                                 TqInternalId *createdId, TQStatusList *status) TQ_NOEXCEPT;
+/* Reads the views viewIds (copied; null or empty: all) of schema changed
+ * since changedSince. Every output list is optional and emptied first; bit
+ * i of the wanted-member word asks for the i-th output list in the order
+ * of the arguments (1 exists ... 2048 object properties). */
+TQ_API unsigned int TQIGetMultipleVUIs(
+    TQIControlStruct *control, const char *schema, const TQInternalIdList *viewIds,
+    TqTimestamp changedSince, TQBooleanList *exists, TQInternalIdList *ids,
+    TQNameList *viewNames, TqLocaleList12 *locales, TQUnsignedIntList *viewTypes,
+    TQPropListList *viewProperties, TQTextStringList *helpTexts, TQTimestampList *changedTimes,
+    TQAccessNameList *owners, TQAccessNameList *lastChangedBy, TQTextStringList *changeDiaries,
+    TQPropListList *objectProperties, TQStatusList *status) TQ_NOEXCEPT;
+
 TQ_END_DECLS
 
 #endif
