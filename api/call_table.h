@@ -41,6 +41,7 @@
 #include "tq/gen/msg_admin.h"
 // Character menus and escalations.
 #include "tq/gen/msg_escalation.h"
+#include "tq/gen/msg_container.h"
 
 namespace tq::api {
 
@@ -306,8 +307,8 @@ void ReleaseMultiSchemaListReply(TqGetListEntryWithMultiSchemaFields17Out *reply
       TqStatusBuffer12Out, xdr_TqStatusBuffer12Out, "TQIExport")                                 \
     TQ_API_DEFINITION_OBJECT_CALLS(X)
 
-// Character menus, escalations and views: read, change, create and read
-// several.
+// Character menus, escalations, views and containers: read, change,
+// create, list and read several.
 #define TQ_API_DEFINITION_OBJECT_CALLS(X)                                                        \
     X(GetCharMenu, "TQIGetCharMenu", 938, 16, kHooked, false, true, kThree, TqGetCharMenu12In,   \
       TqGetCharMenu15Out, xdr_TqGetCharMenu15Out, "TQIGetCharMenu")                              \
@@ -335,7 +336,19 @@ void ReleaseMultiSchemaListReply(TqGetListEntryWithMultiSchemaFields17Out *reply
       TqCreateVUI12Out, xdr_TqCreateVUI12Out, "TQICreateVUI")                                    \
     X(GetMultipleVUIs, "TQIGetMultipleVUIs", 1012, 88, kHooked, false, true, kThree,             \
       TqGetMultipleVUIs12In, TqGetMultipleVUIs17Out, xdr_TqGetMultipleVUIs17Out,                 \
-      "TQIGetMultipleVUIs")
+      "TQIGetMultipleVUIs")                                                                      \
+    X(GetContainer, "TQIGetContainer", 993, 74, kHooked, false, true, kThree,                    \
+      TqGetContainer12In, TqGetContainer15Out, xdr_TqGetContainer15Out, "TQIGetContainer")       \
+    X(SetContainer, "TQISetContainer", 994, 75, kHooked, true, true, kThree,                     \
+      TqSetContainer15In, TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQISetContainer")           \
+    X(CreateContainer, "TQICreateContainer", 995, 76, kHooked, true, true, kThree,               \
+      TqCreateContainer15In, TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQICreateContainer")     \
+    X(GetListContainer, "TQIGetListContainer", 997, 78, kHooked, false, true, kThree,            \
+      TqGetListContainer17In, TqGetListContainer12Out, xdr_TqGetListContainer12Out,              \
+      "TQIGetListContainer")                                                                     \
+    X(GetMultipleContainers, "TQIGetMultipleContainers", 1015, 85, kHooked, false, true,         \
+      kThree, TqGetMultipleContainers15In, TqGetMultipleContainers15Out,                         \
+      xdr_TqGetMultipleContainers15Out, "TQIGetMultipleContainers")
 
 enum class CallId : unsigned {
 #define TQ_API_CALL_ID(id, ...) id,

@@ -68,6 +68,7 @@
 /* Character menus and escalations. */
 #include "tq/gen/char_menu.h"
 #include "tq/gen/msg_escalation.h"
+#include "tq/gen/container.h"
 
 TQ_BEGIN_DECLS
 
@@ -1281,6 +1282,91 @@ TQ_API unsigned int TQIGetMultipleVUIs(
     TQPropListList *viewProperties, TQTextStringList *helpTexts, TQTimestampList *changedTimes,
     TQAccessNameList *owners, TQAccessNameList *lastChangedBy, TQTextStringList *changeDiaries,
     TQPropListList *objectProperties, TQStatusList *status) TQ_NOEXCEPT;
+
+/* Containers. Texts passed are referenced, unbounded in-process (the
+ * host must bound them); lists passed are deep-copied (null: none); the
+ * host's option words travel unchanged. Texts handed back are terminated:
+ * owner and last changer are copied into 255-byte buffers cut at 254
+ * bytes, counted texts handed out as malloc'd terminated texts. The change
+ * and create calls are definition-changing. A failed copy returns 300 and
+ * calls no host procedure. */
+#define TQI_WORD_GET_CONTAINER 993
+#define TQI_WORD_SET_CONTAINER 994
+#define TQI_WORD_CREATE_CONTAINER 995
+#define TQI_WORD_GET_LIST_CONTAINER 997
+#define TQI_WORD_GET_MULTIPLE_CONTAINERS 1015
+#define TQI_CALL_GET_CONTAINER 74
+#define TQI_CALL_SET_CONTAINER 75
+#define TQI_CALL_CREATE_CONTAINER 76
+#define TQI_CALL_GET_LIST_CONTAINER 78
+#define TQI_CALL_GET_MULTIPLE_CONTAINERS 85
+
+/* Reads container name with the host's getOption, the references of
+ * referenceTypes (copied; null: all the host gives). Every output is
+ * optional; lists and texts are emptied first (before the status check),
+ * the two name buffers after it. permissions and secondPermissions <- the
+ * reply's two permission lists. The request has no wanted-member word: the
+ * reply's members no output takes are released. */
+TQ_API unsigned int TQIGetContainer(
+    TQIControlStruct *control, const char *name, unsigned int getOption,
+    const TQReferenceTypeList *referenceTypes, TQPermissionList *permissions,
+    TQPermissionList *secondPermissions, TQInternalIdList *subadminGroups,
+    TQContainerOwnerObjList *ownerObjects, char **label, char **description, unsigned int *type,
+    TQReferenceList *references, char **helpText, TqTimestamp *changedTime, char *owner,
+    char *lastChangedBy, char **changeDiary, TQPropList *properties,
+    TQStatusList *status) TQ_NOEXCEPT;
+/* Changes container name: every argument after name but removeFlag is
+ * optional (null: unchanged) and sets its change-mask bit: 1 newName (when
+ * not empty and different from name), 2 permissions, 4 subadminGroups,
+ * 8 ownerObjects, 16 label, 32 description, 64 type, 128 references,
+ * 256 helpText, 512 owner, 1024 changeDiary, 2048 properties. removeFlag
+ * has no bit and is always sent. Members not given are sent empty or zero;
+ * the two added texts of the request are empty. Nothing given: warning 54,
+ * no host call. */
+TQ_API unsigned int TQISetContainer(
+    TQIControlStruct *control, const char *name, const char *newName,
+    const TQPermissionList *permissions, const TQInternalIdList *subadminGroups,
+    const TQContainerOwnerObjList *ownerObjects, const char *label, const char *description,
+    const unsigned int *type, const TQReferenceList *references, TqBoolean removeFlag,
+    const char *helpText, const char *owner, const char *changeDiary,
+    const TQPropList *properties, TQStatusList *status) TQ_NOEXCEPT;
+/* Creates container name with the host's createOption; members as
+ * TQISetContainer's (texts null: empty). */
+TQ_API unsigned int TQICreateContainer(
+    TQIControlStruct *control, const char *name, unsigned int createOption,
+    const TQPermissionList *permissions, const TQInternalIdList *subadminGroups,
+    const TQContainerOwnerObjList *ownerObjects, const char *label, const char *description,
+    unsigned int type, const TQReferenceList *references, TqBoolean removeFlag,
+    const char *helpText, const char *owner, const char *changeDiary,
+    const TQPropList *properties, TQStatusList *status) TQ_NOEXCEPT;
+/* Lists the containers of types changed since changedSince, owned as the
+ * host's ownerOption and ownerObjects say, with the properties and the
+ * host's listOption (lists copied; null: none). containers is required
+ * (emptied first; null: error 9905 "TQIGetListContainer - required argument
+ * missing", no host call). */
+TQ_API unsigned int TQIGetListContainer(TQIControlStruct *control, TqTimestamp changedSince,
+                                        const TQContainerTypeList *types,
+                                        unsigned int ownerOption,
+                                        const TQContainerOwnerObjList *ownerObjects,
+                                        const TQPropList *properties, unsigned int listOption,
+                                        TQContainerInfoList *containers,
+                                        TQStatusList *status) TQ_NOEXCEPT;
+/* Reads the containers of names (copied; null or empty: all) selected as
+ * for TQIGetListContainer, with the host's getOption and the references of
+ * referenceTypes. Every output list is optional and emptied first; the
+ * request has no wanted-member word, the lists no output takes are
+ * released. A text that cannot be converted adds its entry (103, 154). */
+TQ_API unsigned int TQIGetMultipleContainers(
+    TQIControlStruct *control, TqTimestamp changedSince, const TQNameList *names,
+    unsigned int getOption, const TQContainerTypeList *types, unsigned int ownerOption,
+    const TQContainerOwnerObjList *ownerObjects, const TQReferenceTypeList *referenceTypes,
+    TQBooleanList *exists, TQNameList *containerNames, TQPermissionListList *permissions,
+    TQPermissionListList *secondPermissions, TQInternalIdListList *subadminGroups,
+    TQContainerOwnerObjListList *ownerObjectLists, TQTextStringList *labels,
+    TQTextStringList *descriptions, TQUnsignedIntList *containerTypes,
+    TQReferenceListList *references, TQTextStringList *helpTexts, TQTimestampList *changedTimes,
+    TQAccessNameList *owners, TQAccessNameList *lastChangedBy, TQTextStringList *changeDiaries,
+    TQPropListList *propertyLists, TQStatusList *status) TQ_NOEXCEPT;
 
 TQ_END_DECLS
 
