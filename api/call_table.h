@@ -348,7 +348,13 @@ void ReleaseMultiSchemaListReply(TqGetListEntryWithMultiSchemaFields17Out *reply
       "TQIGetListContainer")                                                                     \
     X(GetMultipleContainers, "TQIGetMultipleContainers", 1015, 85, kHooked, false, true,         \
       kThree, TqGetMultipleContainers15In, TqGetMultipleContainers15Out,                         \
-      xdr_TqGetMultipleContainers15Out, "TQIGetMultipleContainers")
+      xdr_TqGetMultipleContainers15Out, "TQIGetMultipleContainers")                              \
+    X(CreateMultipleFields, "TQICreateMultipleFields", 1046, 151, kHooked, true, true, kThree,  \
+      TqCreateMultipleFields16In, TqCreateMultipleFields13Out,                                   \
+      xdr_TqCreateMultipleFields13Out, "TQICreateMultipleFields")                                \
+    X(SetMultipleFields, "TQISetMultipleFields", 1047, 152, kHooked, true, true, kThree,        \
+      TqSetMultipleFields16In, TqSetMultipleFields13Out, xdr_TqSetMultipleFields13Out,           \
+      "TQISetMultipleFields")
 
 enum class CallId : unsigned {
 #define TQ_API_CALL_ID(id, ...) id,

@@ -1368,6 +1368,49 @@ TQ_API unsigned int TQIGetMultipleContainers(
     TQAccessNameList *owners, TQAccessNameList *lastChangedBy, TQTextStringList *changeDiaries,
     TQPropListList *propertyLists, TQStatusList *status) TQ_NOEXCEPT;
 
+/* Several fields of one schema created or changed in one request. Each
+ * list argument is optional (null: an empty list) and holds one element per
+ * field in the order of fieldIds; the lists are referenced by the request,
+ * not copied (the host reads them and must check that their counts agree),
+ * and the numbers lists travel unchanged as the host's numbers1 to
+ * numbers5. helpTexts and changeTexts are sent as counted texts that
+ * reference the caller's texts (a null text: the empty text); when their
+ * array cannot be allocated the call adds error 300 and calls no host
+ * procedure. Definition-changing: the host's check runs first. */
+#define TQI_WORD_CREATE_MULTIPLE_FIELDS 1046
+#define TQI_WORD_SET_MULTIPLE_FIELDS 1047
+#define TQI_CALL_CREATE_MULTIPLE_FIELDS 151
+#define TQI_CALL_SET_MULTIPLE_FIELDS 152
+
+/* Creates the fields; flags, names, mappings, numbers1-4, default values,
+ * permissions, limits, displays, help texts, owners, change texts and
+ * property lists -> the request's lists of the same names. createdIds
+ * (optional, emptied first) receives the ids given to the fields. */
+TQ_API unsigned int TQICreateMultipleFields(
+    TQIControlStruct *control, const char *schema, const TQInternalIdList *fieldIds,
+    const TQBooleanList *flags, const TQNameList *names, const TQFieldMappingList *mappings,
+    const TQUnsignedIntList *numbers1, const TQUnsignedIntList *numbers2,
+    const TQUnsignedIntList *numbers3, const TQUnsignedIntList *numbers4,
+    const TQValueList *defaultValues, const TQPermissionListList *permissions,
+    const TQFieldLimitList *limits, const TQDisplayInstanceListList *displays,
+    const TQTextStringList *helpTexts, const TQAccessNameList *owners,
+    const TQTextStringList *changeTexts, const TQPropListList *propertyLists,
+    TQInternalIdList *createdIds, TQStatusList *status) TQ_NOEXCEPT;
+/* Changes the fields fieldIds; the lists as TQICreateMultipleFields' (no
+ * flags; numbers5 the host's fifth list). fieldStatus (optional, emptied
+ * first) receives one status list per field. */
+TQ_API unsigned int TQISetMultipleFields(
+    TQIControlStruct *control, const char *schema, const TQInternalIdList *fieldIds,
+    const TQNameList *names, const TQUnsignedIntList *numbers1,
+    const TQFieldMappingList *mappings, const TQUnsignedIntList *numbers2,
+    const TQUnsignedIntList *numbers3, const TQUnsignedIntList *numbers4,
+    const TQValueList *defaultValues, const TQPermissionListList *permissions,
+    const TQFieldLimitList *limits, const TQDisplayInstanceListList *displays,
+    const TQTextStringList *helpTexts, const TQAccessNameList *owners,
+    const TQTextStringList *changeTexts, const TQUnsignedIntList *numbers5,
+    const TQPropListList *propertyLists, TQStatusListList *fieldStatus,
+    TQStatusList *status) TQ_NOEXCEPT;
+
 TQ_END_DECLS
 
 #endif
