@@ -349,10 +349,10 @@ void ReleaseMultiSchemaListReply(TqGetListEntryWithMultiSchemaFields17Out *reply
     X(GetMultipleContainers, "TQIGetMultipleContainers", 1015, 85, kHooked, false, true,         \
       kThree, TqGetMultipleContainers15In, TqGetMultipleContainers15Out,                         \
       xdr_TqGetMultipleContainers15Out, "TQIGetMultipleContainers")                              \
-    X(CreateMultipleFields, "TQICreateMultipleFields", 1046, 151, kHooked, true, true, kThree,  \
+    X(CreateMultipleFields, "TQICreateMultipleFields", 1046, 151, kHooked, true, false, kThree,  \
       TqCreateMultipleFields16In, TqCreateMultipleFields13Out,                                   \
       xdr_TqCreateMultipleFields13Out, "TQICreateMultipleFields")                                \
-    X(SetMultipleFields, "TQISetMultipleFields", 1047, 152, kHooked, true, true, kThree,        \
+    X(SetMultipleFields, "TQISetMultipleFields", 1047, 152, kHooked, true, false, kThree,       \
       TqSetMultipleFields16In, TqSetMultipleFields13Out, xdr_TqSetMultipleFields13Out,           \
       "TQISetMultipleFields")
 

@@ -40,6 +40,7 @@
 #define TQ_TQI_H
 
 #include <stdint.h>
+#include <stdio.h>
 
 #include "tq/export.h"
 #include "tq/xdr.h"
@@ -1410,6 +1411,28 @@ TQ_API unsigned int TQISetMultipleFields(
     const TQTextStringList *changeTexts, const TQUnsignedIntList *numbers5,
     const TQPropListList *propertyLists, TQStatusListList *fieldStatus,
     TQStatusList *status) TQ_NOEXCEPT;
+
+/* Export into and import from a stream the caller opened (the library
+ * opens no file for them). Not a frame call of their own: they run
+ * TQIExport and TQIImport (same words, call numbers, checks and failure
+ * texts). */
+/* Exports as TQIExport and writes the export text, without its
+ * terminator, to stream (required: null gives error 9905
+ * "TQIExportToFile - required argument missing", no host call) and flushes
+ * it. Nothing is written when the export fails; a short write or failed
+ * flush adds error 9905 "TQIExportToFile - stream not written". */
+TQ_API unsigned int TQIExportToFile(TQIControlStruct *control, const TQStructItemList *items,
+                                    const char *displayName, unsigned int option,
+                                    const TqWorkflowLockStruct12 *lock, FILE *stream,
+                                    TQStatusList *status) TQ_NOEXCEPT;
+/* Reads stream (required, as above) to its end and imports the text read
+ * as TQIImport. A read error adds 9905 "TQIImportFromFile - stream not
+ * read", a NUL byte in the stream 9905 "TQIImportFromFile - NUL byte in the
+ * stream" (the text would end early), a text too large to hold 300; none
+ * calls the host. */
+TQ_API unsigned int TQIImportFromFile(TQIControlStruct *control, const TQStructItemList *items,
+                                      FILE *stream, unsigned int option,
+                                      TQStatusList *status) TQ_NOEXCEPT;
 
 TQ_END_DECLS
 
