@@ -211,6 +211,7 @@ TEST_F(CharMenuCalls, GetHandsEverythingOutTerminated) {
     FreeTQPropList(&props, 0);
     std::free(helpText);
     std::free(changeText);
+    FreeTQStatusList(&a.status, 0);
 
     // Each output alone sets its bit; none given: mask 0, the whole reply
     // released (the sanitizer build finds any member left behind).
@@ -218,6 +219,7 @@ TEST_F(CharMenuCalls, GetHandsEverythingOutTerminated) {
                              nullptr, nullptr, nullptr, &a.status),
               1u);
     EXPECT_EQ(mask, 0u);
+    FreeTQStatusList(&a.status, 0);
     EXPECT_EQ(TQIGetCharMenu(&a.control, "colours", nullptr, nullptr, nullptr, nullptr, owner,
                              nullptr, nullptr, nullptr, &a.status),
               1u);
