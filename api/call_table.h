@@ -39,6 +39,9 @@
 #include "tq/gen/msg_overlay.h"
 #include "tq/gen/msg_export.h"
 #include "tq/gen/msg_admin.h"
+// Character menus and escalations.
+#include "tq/gen/msg_escalation.h"
+#include "tq/gen/msg_container.h"
 
 namespace tq::api {
 
@@ -301,7 +304,57 @@ void ReleaseMultiSchemaListReply(TqGetListEntryWithMultiSchemaFields17Out *reply
     X(Import, "TQIImport", 963, 35, kHooked, true, true, kThree, TqImport15In, TqStatusOnly12Out, \
       xdr_TqStatusOnly12Out, "TQIImport")                                                        \
     X(Export, "TQIExport", 962, 34, kHooked, false, true, kThree, TqExport15In,                  \
-      TqStatusBuffer12Out, xdr_TqStatusBuffer12Out, "TQIExport")
+      TqStatusBuffer12Out, xdr_TqStatusBuffer12Out, "TQIExport")                                 \
+    TQ_API_DEFINITION_OBJECT_CALLS(X)
+
+// Character menus, escalations, views and containers: read, change,
+// create, list and read several.
+#define TQ_API_DEFINITION_OBJECT_CALLS(X)                                                        \
+    X(GetCharMenu, "TQIGetCharMenu", 938, 16, kHooked, false, true, kThree, TqGetCharMenu12In,   \
+      TqGetCharMenu15Out, xdr_TqGetCharMenu15Out, "TQIGetCharMenu")                              \
+    X(SetCharMenu, "TQISetCharMenu", 939, 17, kHooked, true, true, kThree, TqSetCharMenu15In,    \
+      TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQISetCharMenu")                                \
+    X(CreateCharMenu, "TQICreateCharMenu", 940, 18, kHooked, true, true, kThree,                 \
+      TqCreateCharMenu15In, TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQICreateCharMenu")       \
+    X(GetMultipleCharMenus, "TQIGetMultipleCharMenus", 1013, 87, kHooked, false, true, kThree,   \
+      TqNameListAndTime15In, TqGetMultipleCharMenus15Out, xdr_TqGetMultipleCharMenus15Out,       \
+      "TQIGetMultipleCharMenus")                                                                 \
+    X(GetEscalation, "TQIGetEscalation", 948, 48, kHooked, false, true, kThree, TqNameMask12In,  \
+      TqGetEscalation14Out, xdr_TqGetEscalation14Out, "TQIGetEscalation")                        \
+    X(SetEscalation, "TQISetEscalation", 949, 49, kHooked, true, true, kThree,                   \
+      TqSetEscalation15In, TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQISetEscalation")         \
+    X(CreateEscalation, "TQICreateEscalation", 950, 50, kHooked, true, true, kThree,             \
+      TqCreateEscalation15In, TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQICreateEscalation")   \
+    X(GetMultipleEscalations, "TQIGetMultipleEscalations", 1016, 84, kHooked, false, true,       \
+      kThree, TqNameListAndTime15In, TqGetMultipleEscalations15Out,                              \
+      xdr_TqGetMultipleEscalations15Out, "TQIGetMultipleEscalations")                            \
+    X(GetVUI, "TQIGetVUI", 981, 62, kHooked, false, true, kThree, TqGetVUI12In, TqGetVUI17Out,   \
+      xdr_TqGetVUI17Out, "TQIGetVUI")                                                            \
+    X(SetVUI, "TQISetVUI", 982, 63, kHooked, true, true, kThree, TqSetVUI17In,                   \
+      TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQISetVUI")                                     \
+    X(CreateVUI, "TQICreateVUI", 983, 64, kHooked, true, true, kThree, TqCreateVUI17In,          \
+      TqCreateVUI12Out, xdr_TqCreateVUI12Out, "TQICreateVUI")                                    \
+    X(GetMultipleVUIs, "TQIGetMultipleVUIs", 1012, 88, kHooked, false, true, kThree,             \
+      TqGetMultipleVUIs12In, TqGetMultipleVUIs17Out, xdr_TqGetMultipleVUIs17Out,                 \
+      "TQIGetMultipleVUIs")                                                                      \
+    X(GetContainer, "TQIGetContainer", 993, 74, kHooked, false, true, kThree,                    \
+      TqGetContainer12In, TqGetContainer15Out, xdr_TqGetContainer15Out, "TQIGetContainer")       \
+    X(SetContainer, "TQISetContainer", 994, 75, kHooked, true, true, kThree,                     \
+      TqSetContainer15In, TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQISetContainer")           \
+    X(CreateContainer, "TQICreateContainer", 995, 76, kHooked, true, true, kThree,               \
+      TqCreateContainer15In, TqStatusOnly12Out, xdr_TqStatusOnly12Out, "TQICreateContainer")     \
+    X(GetListContainer, "TQIGetListContainer", 997, 78, kHooked, false, true, kThree,            \
+      TqGetListContainer17In, TqGetListContainer12Out, xdr_TqGetListContainer12Out,              \
+      "TQIGetListContainer")                                                                     \
+    X(GetMultipleContainers, "TQIGetMultipleContainers", 1015, 85, kHooked, false, true,         \
+      kThree, TqGetMultipleContainers15In, TqGetMultipleContainers15Out,                         \
+      xdr_TqGetMultipleContainers15Out, "TQIGetMultipleContainers")                              \
+    X(CreateMultipleFields, "TQICreateMultipleFields", 1046, 151, kHooked, true, false, kThree,  \
+      TqCreateMultipleFields16In, TqCreateMultipleFields13Out,                                   \
+      xdr_TqCreateMultipleFields13Out, "TQICreateMultipleFields")                                \
+    X(SetMultipleFields, "TQISetMultipleFields", 1047, 152, kHooked, true, false, kThree,       \
+      TqSetMultipleFields16In, TqSetMultipleFields13Out, xdr_TqSetMultipleFields13Out,           \
+      "TQISetMultipleFields")
 
 enum class CallId : unsigned {
 #define TQ_API_CALL_ID(id, ...) id,

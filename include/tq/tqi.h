@@ -40,6 +40,7 @@
 #define TQ_TQI_H
 
 #include <stdint.h>
+#include <stdio.h>
 
 #include "tq/export.h"
 #include "tq/xdr.h"
@@ -65,6 +66,10 @@
 #include "tq/gen/msg_overlay.h"
 #include "tq/gen/user.h"
 #include "tq/gen/msg_admin.h"
+/* Character menus and escalations. */
+#include "tq/gen/char_menu.h"
+#include "tq/gen/msg_escalation.h"
+#include "tq/gen/container.h"
 
 TQ_BEGIN_DECLS
 
@@ -1097,6 +1102,340 @@ TQ_API unsigned int TQIExport(TQIControlStruct *control, const TQStructItemList 
 /* 1 when both lists are given, have the same count and the same ids in the
  * same order (compared as texts of at most 16 bytes); else 0. */
 TQ_API int SameTQEntryIdList(const TQEntryIdList *first, const TQEntryIdList *second) TQ_NOEXCEPT;
+
+/* Character menus and escalations: read, change, create and read several.
+ * Texts passed (names, help and change texts, owners) are referenced by the
+ * request, not copied, and have no bound in-process although the wire
+ * bounds them: the host must bound them itself. Texts handed back are
+ * terminated: owner and last changer are copied into the caller's 255-byte
+ * buffers cut at 254 bytes, counted texts are handed out as malloc'd
+ * terminated texts. Reply members no output takes are released. The change
+ * and create calls are definition-changing: the host's check runs first
+ * (refused: "<call> - Cache Changing call from a Non-Admin thread"). A
+ * failed copy returns 300 and calls no host procedure. */
+#define TQI_WORD_GET_CHAR_MENU 938
+#define TQI_WORD_SET_CHAR_MENU 939
+#define TQI_WORD_CREATE_CHAR_MENU 940
+#define TQI_WORD_GET_MULTIPLE_CHAR_MENUS 1013
+#define TQI_WORD_GET_ESCALATION 948
+#define TQI_WORD_SET_ESCALATION 949
+#define TQI_WORD_CREATE_ESCALATION 950
+#define TQI_WORD_GET_MULTIPLE_ESCALATIONS 1016
+#define TQI_CALL_GET_CHAR_MENU 16
+#define TQI_CALL_SET_CHAR_MENU 17
+#define TQI_CALL_CREATE_CHAR_MENU 18
+#define TQI_CALL_GET_MULTIPLE_CHAR_MENUS 87
+#define TQI_CALL_GET_ESCALATION 48
+#define TQI_CALL_SET_ESCALATION 49
+#define TQI_CALL_CREATE_ESCALATION 50
+#define TQI_CALL_GET_MULTIPLE_ESCALATIONS 84
+
+/* Reads the character menu name (-> request name). Every output is
+ * optional; menu, properties and the two text outputs are emptied first
+ * (before the status check), the two name buffers after it. The request's
+ * wanted-member word asks only for what is given: 1 menu, 2 help text,
+ * 4 change text, 8 properties, 16 owner, 32 last changer. menuOption <-
+ * the reply's menu option, changedTime <- its change time. */
+TQ_API unsigned int TQIGetCharMenu(TQIControlStruct *control, const char *name,
+                                   unsigned int *menuOption, TQCharMenuStruct *menu,
+                                   char **helpText, TqTimestamp *changedTime, char *owner,
+                                   char *lastChangedBy, char **changeText,
+                                   TQPropList *properties, TQStatusList *status) TQ_NOEXCEPT;
+/* Changes the character menu name: every argument after name is optional
+ * (null: unchanged) and sets its bit of the change mask: 1 newName (only
+ * when not empty and different from name), 2 menuOption, 4 menu (copied),
+ * 8 helpText, 16 owner, 32 changeText, 64 properties (copied). Members
+ * not given are sent empty or zero; the request's two added texts are
+ * empty. Nothing given: warning 54, no host call. */
+TQ_API unsigned int TQISetCharMenu(TQIControlStruct *control, const char *name,
+                                   const char *newName, const unsigned int *menuOption,
+                                   const TQCharMenuStruct *menu, const char *helpText,
+                                   const char *owner, const char *changeText,
+                                   const TQPropList *properties, TQStatusList *status) TQ_NOEXCEPT;
+/* Creates the character menu name with menuOption and menu (required,
+ * copied; null: error 9905 "TQICreateCharMenu - required argument
+ * missing", no host call); help text, owner and change text (null: empty)
+ * and properties (copied; null: none). */
+TQ_API unsigned int TQICreateCharMenu(TQIControlStruct *control, const char *name,
+                                      unsigned int menuOption, const TQCharMenuStruct *menu,
+                                      const char *helpText, const char *owner,
+                                      const char *changeText, const TQPropList *properties,
+                                      TQStatusList *status) TQ_NOEXCEPT;
+/* Reads the character menus of names (copied; null or empty: all) changed
+ * since changedSince. Every output list is optional and emptied first; bit
+ * i of the request's wanted-member word asks for the i-th output list in
+ * the order of the arguments (1 exists ... 512 property lists). A help or
+ * change text that cannot be converted adds its entry (103, 154). */
+TQ_API unsigned int TQIGetMultipleCharMenus(
+    TQIControlStruct *control, TqTimestamp changedSince, const TQNameList *names,
+    TQBooleanList *exists, TQNameList *menuNames, TQUnsignedIntList *menuOptions,
+    TQCharMenuStructList *menus, TQTextStringList *helpTexts, TQTimestampList *changedTimes,
+    TQAccessNameList *owners, TQAccessNameList *lastChangedBy, TQTextStringList *changeTexts,
+    TQPropListList *propertyLists, TQStatusList *status) TQ_NOEXCEPT;
+
+/* Reads the escalation name; as TQIGetFilter. Wanted-member word: 1 query,
+ * 2 actions, 4 else actions, 8 help text, 16 change diary, 32 properties,
+ * 64 owner, 128 last changer. The workflow connection is handed back as a
+ * connection of name lists (a name too long for a slot: error 103, the
+ * connection left empty). */
+TQ_API unsigned int TQIGetEscalation(TQIControlStruct *control, const char *name,
+                                     TqEscalationTmStruct *time, TQWorkflowConnectStruct *schemas,
+                                     unsigned int *enable, TQQualifierStruct *query,
+                                     TQFilterActionList *actions, TQFilterActionList *elseActions,
+                                     char **helpText, TqTimestamp *changedTime, char *owner,
+                                     char *lastChangedBy, char **changeDiary,
+                                     TQPropList *properties, TQStatusList *status) TQ_NOEXCEPT;
+/* Changes the escalation name: every argument after name is optional
+ * (null: unchanged) and sets its change-mask bit: 1 newName (only when not
+ * empty and different from name), 2 time, 4 schemas (copied, sent as
+ * text-string lists), 8 enable, 16 query (referenced), 32 actions, 64 else
+ * actions, 128 helpText, 256 owner, 512 changeDiary, 1024 properties (the
+ * lists copied). Not given: enable 1, time every 300 seconds, the rest
+ * empty. Nothing given: warning 54; an enable flag above 1: error 251; a
+ * connection of a kind other than 1: error 8923; none calls the host. */
+TQ_API unsigned int TQISetEscalation(TQIControlStruct *control, const char *name,
+                                     const char *newName, const TqEscalationTmStruct *time,
+                                     const TQWorkflowConnectStruct *schemas,
+                                     const unsigned int *enable, const TQQualifierStruct *query,
+                                     const TQFilterActionList *actions,
+                                     const TQFilterActionList *elseActions, const char *helpText,
+                                     const char *owner, const char *changeDiary,
+                                     const TQPropList *properties,
+                                     TQStatusList *status) TQ_NOEXCEPT;
+/* Creates the escalation name; the members as TQISetEscalation's (time
+ * null: every 300 seconds; schemas null: none; enable above 1: error 251;
+ * a connection of a kind other than 1: error 8923). */
+TQ_API unsigned int TQICreateEscalation(TQIControlStruct *control, const char *name,
+                                        const TqEscalationTmStruct *time,
+                                        const TQWorkflowConnectStruct *schemas,
+                                        unsigned int enable, const TQQualifierStruct *query,
+                                        const TQFilterActionList *actions,
+                                        const TQFilterActionList *elseActions,
+                                        const char *helpText, const char *owner,
+                                        const char *changeDiary, const TQPropList *properties,
+                                        TQStatusList *status) TQ_NOEXCEPT;
+/* Reads the escalations of names (copied; null or empty: all) changed
+ * since changedSince; as TQIGetMultipleFilters. Bit i of the wanted-member
+ * word asks for the i-th output list in the order of the arguments
+ * (1 exists ... 8192 property lists). */
+TQ_API unsigned int TQIGetMultipleEscalations(
+    TQIControlStruct *control, TqTimestamp changedSince, const TQNameList *names,
+    TQBooleanList *exists, TQNameList *escalationNames, TqEscalationTmList *times,
+    TQWorkflowConnectList *schemaLists, TQUnsignedIntList *enables, TQQualifierList *queries,
+    TQFilterActionListList *actionLists, TQFilterActionListList *elseActionLists,
+    TQTextStringList *helpTexts, TQTimestampList *changedTimes, TQAccessNameList *owners,
+    TQAccessNameList *lastChangedBy, TQTextStringList *changeDiaries,
+    TQPropListList *propertyLists, TQStatusList *status) TQ_NOEXCEPT;
+
+/* Views of a schema, named within it by a view id. Texts passed are
+ * referenced, unbounded in-process (the wire bounds the locale to 16
+ * characters and names to 255: the host must bound them itself). Names and
+ * locales handed back are copied into the caller's buffers (view name,
+ * owner and last changer 255 bytes, locale 65) cut one byte short and
+ * terminated; counted texts are handed out as malloc'd terminated texts.
+ * The change and create calls are definition-changing. */
+#define TQI_WORD_GET_VUI 981
+#define TQI_WORD_SET_VUI 982
+#define TQI_WORD_CREATE_VUI 983
+#define TQI_WORD_GET_MULTIPLE_VUIS 1012
+#define TQI_CALL_GET_VUI 62
+#define TQI_CALL_SET_VUI 63
+#define TQI_CALL_CREATE_VUI 64
+#define TQI_CALL_GET_MULTIPLE_VUIS 88
+
+/* Reads view viewId of schema (-> request schema, viewId). Every output is
+ * optional; the property lists and texts are emptied first, the four
+ * buffers after the status check. Wanted-member word: 1 view properties,
+ * 2 help text, 4 change diary, 8 object properties, 16 owner, 32 last
+ * changer. */
+TQ_API unsigned int TQIGetVUI(TQIControlStruct *control, const char *schema, TqInternalId viewId,
+                              char *viewName, char *locale, unsigned int *viewType,
+                              TQPropList *viewProperties, char **helpText,
+                              TqTimestamp *changedTime, char *owner, char *lastChangedBy,
+                              char **changeDiary, TQPropList *objectProperties,
+                              TQStatusList *status) TQ_NOEXCEPT;
+/* Changes view viewId of schema: every argument after viewId is optional
+ * (null: unchanged) and sets its change-mask bit: 1 newName (when not
+ * empty), 2 locale, 4 viewType, 8 viewProperties, 16 objectProperties (the
+ * lists copied), 32 helpText, 64 owner, 128 changeDiary. Members not given
+ * are sent empty or zero. Nothing given: warning 54, no host call. */
+TQ_API unsigned int TQISetVUI(TQIControlStruct *control, const char *schema, TqInternalId viewId,
+                              const char *newName, const char *locale,
+                              const unsigned int *viewType, const TQPropList *viewProperties,
+                              const TQPropList *objectProperties, const char *helpText,
+                              const char *owner, const char *changeDiary,
+                              TQStatusList *status) TQ_NOEXCEPT;
+/* Creates a view of schema with the id wanted (viewId; 0: the host
+ * chooses), its name, locale and type, the two property lists (copied;
+ * null: none) and the texts (null: empty). createdId (optional, 0 first)
+ * receives the id of the view created. */
+TQ_API unsigned int TQICreateVUI(TQIControlStruct *control, const char *schema,
+                                 TqInternalId viewId, const char *viewName, const char *locale,
+                                 unsigned int viewType, const TQPropList *viewProperties,
+                                 const TQPropList *objectProperties, const char *helpText,
+                                 const char *owner, const char *changeDiary,
+                                 TqInternalId *createdId, TQStatusList *status) TQ_NOEXCEPT;
+/* Reads the views viewIds (copied; null or empty: all) of schema changed
+ * since changedSince. Every output list is optional and emptied first; bit
+ * i of the wanted-member word asks for the i-th output list in the order
+ * of the arguments (1 exists ... 2048 object properties). */
+TQ_API unsigned int TQIGetMultipleVUIs(
+    TQIControlStruct *control, const char *schema, const TQInternalIdList *viewIds,
+    TqTimestamp changedSince, TQBooleanList *exists, TQInternalIdList *ids,
+    TQNameList *viewNames, TqLocaleList12 *locales, TQUnsignedIntList *viewTypes,
+    TQPropListList *viewProperties, TQTextStringList *helpTexts, TQTimestampList *changedTimes,
+    TQAccessNameList *owners, TQAccessNameList *lastChangedBy, TQTextStringList *changeDiaries,
+    TQPropListList *objectProperties, TQStatusList *status) TQ_NOEXCEPT;
+
+/* Containers. Texts passed are referenced, unbounded in-process (the
+ * host must bound them); lists passed are deep-copied (null: none); the
+ * host's option words travel unchanged. Texts handed back are terminated:
+ * owner and last changer are copied into 255-byte buffers cut at 254
+ * bytes, counted texts handed out as malloc'd terminated texts. The change
+ * and create calls are definition-changing. A failed copy returns 300 and
+ * calls no host procedure. */
+#define TQI_WORD_GET_CONTAINER 993
+#define TQI_WORD_SET_CONTAINER 994
+#define TQI_WORD_CREATE_CONTAINER 995
+#define TQI_WORD_GET_LIST_CONTAINER 997
+#define TQI_WORD_GET_MULTIPLE_CONTAINERS 1015
+#define TQI_CALL_GET_CONTAINER 74
+#define TQI_CALL_SET_CONTAINER 75
+#define TQI_CALL_CREATE_CONTAINER 76
+#define TQI_CALL_GET_LIST_CONTAINER 78
+#define TQI_CALL_GET_MULTIPLE_CONTAINERS 85
+
+/* Reads container name with the host's getOption, the references of
+ * referenceTypes (copied; null: all the host gives). Every output is
+ * optional; lists and texts are emptied first (before the status check),
+ * the two name buffers after it. permissions and secondPermissions <- the
+ * reply's two permission lists. The request has no wanted-member word: the
+ * reply's members no output takes are released. */
+TQ_API unsigned int TQIGetContainer(
+    TQIControlStruct *control, const char *name, unsigned int getOption,
+    const TQReferenceTypeList *referenceTypes, TQPermissionList *permissions,
+    TQPermissionList *secondPermissions, TQInternalIdList *subadminGroups,
+    TQContainerOwnerObjList *ownerObjects, char **label, char **description, unsigned int *type,
+    TQReferenceList *references, char **helpText, TqTimestamp *changedTime, char *owner,
+    char *lastChangedBy, char **changeDiary, TQPropList *properties,
+    TQStatusList *status) TQ_NOEXCEPT;
+/* Changes container name: every argument after name but removeFlag is
+ * optional (null: unchanged) and sets its change-mask bit: 1 newName (when
+ * not empty and different from name), 2 permissions, 4 subadminGroups,
+ * 8 ownerObjects, 16 label, 32 description, 64 type, 128 references,
+ * 256 helpText, 512 owner, 1024 changeDiary, 2048 properties. removeFlag
+ * has no bit and is always sent. Members not given are sent empty or zero;
+ * the two added texts of the request are empty. Nothing given: warning 54,
+ * no host call. */
+TQ_API unsigned int TQISetContainer(
+    TQIControlStruct *control, const char *name, const char *newName,
+    const TQPermissionList *permissions, const TQInternalIdList *subadminGroups,
+    const TQContainerOwnerObjList *ownerObjects, const char *label, const char *description,
+    const unsigned int *type, const TQReferenceList *references, TqBoolean removeFlag,
+    const char *helpText, const char *owner, const char *changeDiary,
+    const TQPropList *properties, TQStatusList *status) TQ_NOEXCEPT;
+/* Creates container name with the host's createOption; members as
+ * TQISetContainer's (texts null: empty). */
+TQ_API unsigned int TQICreateContainer(
+    TQIControlStruct *control, const char *name, unsigned int createOption,
+    const TQPermissionList *permissions, const TQInternalIdList *subadminGroups,
+    const TQContainerOwnerObjList *ownerObjects, const char *label, const char *description,
+    unsigned int type, const TQReferenceList *references, TqBoolean removeFlag,
+    const char *helpText, const char *owner, const char *changeDiary,
+    const TQPropList *properties, TQStatusList *status) TQ_NOEXCEPT;
+/* Lists the containers of types changed since changedSince, owned as the
+ * host's ownerOption and ownerObjects say, with the properties and the
+ * host's listOption (lists copied; null: none). containers is required
+ * (emptied first; null: error 9905 "TQIGetListContainer - required argument
+ * missing", no host call). */
+TQ_API unsigned int TQIGetListContainer(TQIControlStruct *control, TqTimestamp changedSince,
+                                        const TQContainerTypeList *types,
+                                        unsigned int ownerOption,
+                                        const TQContainerOwnerObjList *ownerObjects,
+                                        const TQPropList *properties, unsigned int listOption,
+                                        TQContainerInfoList *containers,
+                                        TQStatusList *status) TQ_NOEXCEPT;
+/* Reads the containers of names (copied; null or empty: all) selected as
+ * for TQIGetListContainer, with the host's getOption and the references of
+ * referenceTypes. Every output list is optional and emptied first; the
+ * request has no wanted-member word, the lists no output takes are
+ * released. A text that cannot be converted adds its entry (103, 154). */
+TQ_API unsigned int TQIGetMultipleContainers(
+    TQIControlStruct *control, TqTimestamp changedSince, const TQNameList *names,
+    unsigned int getOption, const TQContainerTypeList *types, unsigned int ownerOption,
+    const TQContainerOwnerObjList *ownerObjects, const TQReferenceTypeList *referenceTypes,
+    TQBooleanList *exists, TQNameList *containerNames, TQPermissionListList *permissions,
+    TQPermissionListList *secondPermissions, TQInternalIdListList *subadminGroups,
+    TQContainerOwnerObjListList *ownerObjectLists, TQTextStringList *labels,
+    TQTextStringList *descriptions, TQUnsignedIntList *containerTypes,
+    TQReferenceListList *references, TQTextStringList *helpTexts, TQTimestampList *changedTimes,
+    TQAccessNameList *owners, TQAccessNameList *lastChangedBy, TQTextStringList *changeDiaries,
+    TQPropListList *propertyLists, TQStatusList *status) TQ_NOEXCEPT;
+
+/* Several fields of one schema created or changed in one request. Each
+ * list argument is optional (null: an empty list) and holds one element per
+ * field in the order of fieldIds; the lists are referenced by the request,
+ * not copied (the host reads them and must check that their counts agree),
+ * and the numbers lists travel unchanged as the host's numbers1 to
+ * numbers5. helpTexts and changeTexts are sent as counted texts that
+ * reference the caller's texts (a null text: the empty text); when their
+ * array cannot be allocated the call adds error 300 and calls no host
+ * procedure. Definition-changing: the host's check runs first. */
+#define TQI_WORD_CREATE_MULTIPLE_FIELDS 1046
+#define TQI_WORD_SET_MULTIPLE_FIELDS 1047
+#define TQI_CALL_CREATE_MULTIPLE_FIELDS 151
+#define TQI_CALL_SET_MULTIPLE_FIELDS 152
+
+/* Creates the fields; flags, names, mappings, numbers1-4, default values,
+ * permissions, limits, displays, help texts, owners, change texts and
+ * property lists -> the request's lists of the same names. createdIds
+ * (optional, emptied first) receives the ids given to the fields. */
+TQ_API unsigned int TQICreateMultipleFields(
+    TQIControlStruct *control, const char *schema, const TQInternalIdList *fieldIds,
+    const TQBooleanList *flags, const TQNameList *names, const TQFieldMappingList *mappings,
+    const TQUnsignedIntList *numbers1, const TQUnsignedIntList *numbers2,
+    const TQUnsignedIntList *numbers3, const TQUnsignedIntList *numbers4,
+    const TQValueList *defaultValues, const TQPermissionListList *permissions,
+    const TQFieldLimitList *limits, const TQDisplayInstanceListList *displays,
+    const TQTextStringList *helpTexts, const TQAccessNameList *owners,
+    const TQTextStringList *changeTexts, const TQPropListList *propertyLists,
+    TQInternalIdList *createdIds, TQStatusList *status) TQ_NOEXCEPT;
+/* Changes the fields fieldIds; the lists as TQICreateMultipleFields' (no
+ * flags; numbers5 the host's fifth list). fieldStatus (optional, emptied
+ * first) receives one status list per field. */
+TQ_API unsigned int TQISetMultipleFields(
+    TQIControlStruct *control, const char *schema, const TQInternalIdList *fieldIds,
+    const TQNameList *names, const TQUnsignedIntList *numbers1,
+    const TQFieldMappingList *mappings, const TQUnsignedIntList *numbers2,
+    const TQUnsignedIntList *numbers3, const TQUnsignedIntList *numbers4,
+    const TQValueList *defaultValues, const TQPermissionListList *permissions,
+    const TQFieldLimitList *limits, const TQDisplayInstanceListList *displays,
+    const TQTextStringList *helpTexts, const TQAccessNameList *owners,
+    const TQTextStringList *changeTexts, const TQUnsignedIntList *numbers5,
+    const TQPropListList *propertyLists, TQStatusListList *fieldStatus,
+    TQStatusList *status) TQ_NOEXCEPT;
+
+/* Export into and import from a stream the caller opened (the library
+ * opens no file for them). Not a frame call of their own: they run
+ * TQIExport and TQIImport (same words, call numbers, checks and failure
+ * texts). */
+/* Exports as TQIExport and writes the export text, without its
+ * terminator, to stream (required: null gives error 9905
+ * "TQIExportToFile - required argument missing", no host call) and flushes
+ * it. Nothing is written when the export fails; a short write or failed
+ * flush adds error 9905 "TQIExportToFile - stream not written". */
+TQ_API unsigned int TQIExportToFile(TQIControlStruct *control, const TQStructItemList *items,
+                                    const char *displayName, unsigned int option,
+                                    const TqWorkflowLockStruct12 *lock, FILE *stream,
+                                    TQStatusList *status) TQ_NOEXCEPT;
+/* Reads stream (required, as above) to its end and imports the text read
+ * as TQIImport. A read error adds 9905 "TQIImportFromFile - stream not
+ * read", a NUL byte in the stream 9905 "TQIImportFromFile - NUL byte in the
+ * stream" (the text would end early), a text too large to hold 300; none
+ * calls the host. */
+TQ_API unsigned int TQIImportFromFile(TQIControlStruct *control, const TQStructItemList *items,
+                                      FILE *stream, unsigned int option,
+                                      TQStatusList *status) TQ_NOEXCEPT;
 
 TQ_END_DECLS
 
