@@ -10,16 +10,9 @@ the expected case.
 import sys
 
 sys.dont_write_bytecode = True
-from xdrwire import u, i, fopaque, string, present, ABSENT, emit  # noqa: E402
-from qualifier_wire import q_rel, o_field, Q_NONE, Q_REL, Q_FIELD, ALWAYS, Q_BAD8  # noqa: E402
-
-SRV = b"s" * 65               # a server name that fills its array
-FULL30 = b"N" * 30
-LONG40 = b"L" * 40
-
-
-def name(text, width):
-    return fopaque(text, width)
+from xdrwire import u, i, string, present, ABSENT, emit  # noqa: E402
+from convert_wire import (SRV, FULL30, LONG40, name, q_rel, o_field,  # noqa: E402
+                          Q_NONE, Q_REL, Q_FIELD, ALWAYS, Q_BAD8)
 
 
 # ---- assignments ----------------------------------------------------------

@@ -11,7 +11,7 @@ import sys
 
 sys.dont_write_bytecode = True
 from xdrwire import u, i, fopaque, string, present, ABSENT, emit  # noqa: E402
-from qualifier_wire import (q_none, q_field, q_and, q_not, q_rel, o_field, o_char, o_int,  # noqa: E402
+from convert_wire import (q_none, q_field, q_and, q_not, q_rel, o_field, o_char, o_int,  # noqa: E402
                             o_arith, o_query, ALWAYS)
 
 

@@ -1,11 +1,20 @@
-"""Wire forms of qualifiers and their operands, alike in layouts 1 and 8,
-for the golden scripts of layout conversions and qualifier codecs.
+"""Wire forms shared by the golden scripts of layout conversions and of the
+qualifier codecs: fixed-width names, and qualifiers with their operands
+(alike in layouts 1 and 8).
 
 A qualifier is its kind and then its body: 1 and, 2 or (two qualifiers),
 3 not (one), 4 a relation (optional operator and operands), 5 a field
 condition (layout 8 only). An operand is its tag and then its body.
 """
 from xdrwire import u, i, fopaque, string, present
+
+SRV = b"s" * 65               # a server name that fills its array
+FULL30 = b"N" * 30
+LONG40 = b"L" * 40
+
+
+def name(text, width):
+    return fopaque(text, width)
 
 
 def q_none():
