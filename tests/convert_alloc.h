@@ -12,6 +12,33 @@
 
 namespace convcheck {
 
+// Case c (one that succeeds) run again with its k-th allocation failing,
+// for k = 0, 1, ... until none fails: each failing run calls
+// failed(result, source, destination, k), the run in which nothing failed
+// calls done(result, destination). Gives how many runs failed.
+template <class Failed, class Done>
+long fail_each_allocation(const std::string &script, const Case &c, Failed failed, Done done) {
+    long count = 0;
+    for (long k = 0;; ++k) {
+        Value src(c.source), dst(c.target);
+        decode_source(script, c.from, src);
+        std::memset(dst.p, kPoison, c.target.size);
+        unsigned int r;
+        bool fired;
+        {
+            alloc_probe::FailAfter fail(k);
+            r = c.convert(src.p, dst.p);
+            fired = fail.fired();
+        }
+        if (!fired) {
+            done(r, dst);
+            return count;
+        }
+        ++count;
+        failed(r, src, dst, k);
+    }
+}
+
 // Each case that succeeds is run again with its k-th allocation failing,
 // for k = 0, 1, ... until none fails: the result is 154 and the destination
 // zeroed; the sanitizer build reports any block left behind.
@@ -22,25 +49,13 @@ template <size_t N> void run_allocation_failures(const std::string &script, cons
     long failed = 0;
     for (const Case &c : cases) {
         if (c.want != 0) continue;
-        for (long k = 0;; ++k) {
-            Value src(c.source), dst(c.target);
-            decode_source(script, c.from, src);
-            std::memset(dst.p, kPoison, c.target.size);
-            unsigned int r;
-            bool fired;
-            {
-                alloc_probe::FailAfter fail(k);
-                r = c.convert(src.p, dst.p);
-                fired = fail.fired();
-            }
-            if (!fired) {
-                EXPECT_EQ(r, 0u) << c.from;
-                break;
-            }
-            ++failed;
-            EXPECT_EQ(r, 154u) << c.from << " allocation " << k;
-            EXPECT_TRUE(all_zero(dst.p, c.target.size)) << c.from << " allocation " << k;
-        }
+        failed += fail_each_allocation(
+            script, c,
+            [&c](unsigned int r, Value &, Value &dst, long k) {
+                EXPECT_EQ(r, 154u) << c.from << " allocation " << k;
+                EXPECT_TRUE(all_zero(dst.p, c.target.size)) << c.from << " allocation " << k;
+            },
+            [&c](unsigned int r, Value &) { EXPECT_EQ(r, 0u) << c.from; });
     }
     EXPECT_GT(failed, 0) << "no conversion allocated";
 }

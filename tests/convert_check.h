@@ -98,4 +98,18 @@ inline void run_round_trip(const std::string &script, const char *from, Side a, 
     expect_encodes(end, golden_case(script, from), std::string(from) + " round trip");
 }
 
+// A table of round trips: from is the golden case of a source of side a,
+// converted there into side b and back.
+struct RoundTrip {
+    const char *from;
+    Side a;
+    Convert there;
+    Side b;
+    Convert back;
+};
+
+template <size_t N> void run_round_trips(const std::string &script, const RoundTrip (&trips)[N]) {
+    for (const RoundTrip &t : trips) run_round_trip(script, t.from, t.a, t.there, t.b, t.back);
+}
+
 }  // namespace convcheck

@@ -11,8 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "convert_check.h"
-#include "status_alloc_probe.h"
+#include "convert_alloc.h"
 
 namespace convrows {
 
@@ -60,28 +59,19 @@ inline void run_allocation_failures(const std::string &script, const Row *rows, 
         const Row &row = rows[i];
         const Case &c = row.c;
         if (c.want != 0) continue;
-        for (long k = 0;; ++k) {
-            Value src(c.source), dst(c.target);
-            convcheck::decode_source(script, c.from, src);
-            std::memset(dst.p, convcheck::kPoison, c.target.size);
-            unsigned int r;
-            bool fired;
-            {
-                alloc_probe::FailAfter fail(k);
-                r = c.convert(src.p, dst.p);
-                fired = fail.fired();
-            }
-            if (!fired) {
+        failed += convcheck::fail_each_allocation(
+            script, c,
+            [&](unsigned int r, Value &src, Value &dst, long k) {
+                std::string label = std::string(c.from) + " allocation " + std::to_string(k);
+                EXPECT_TRUE(r == 154 || (row.copies && r == 300)) << label << ": " << r;
+                EXPECT_TRUE(convcheck::all_zero(dst.p, c.target.size)) << label;
+                if (row.source & kKeeps)
+                    convcheck::expect_encodes(src, golden_case(script, c.from), label);
+            },
+            [&](unsigned int r, Value &dst) {
                 EXPECT_EQ(r, 0u) << c.from;
                 if (row.source & kShares) forget(dst);
-                break;
-            }
-            ++failed;
-            std::string label = std::string(c.from) + " allocation " + std::to_string(k);
-            EXPECT_TRUE(r == 154 || (row.copies && r == 300)) << label << ": " << r;
-            EXPECT_TRUE(convcheck::all_zero(dst.p, c.target.size)) << label;
-            if (row.source & kKeeps) convcheck::expect_encodes(src, golden_case(script, c.from), label);
-        }
+            });
     }
     EXPECT_GT(failed, 0) << "no allocation was made to fail";
 }

@@ -106,21 +106,14 @@ TEST(ConvertAssignments, TargetBytesMatchPython) {
 }
 
 TEST(ConvertAssignments, RoundTripsAreLossless) {
-    struct Trip {
-        const char *from;
-        Side a;
-        Convert there;
-        Side b;
-        Convert back;
-    };
-    const Trip trips[] = {
+    const RoundTrip trips[] = {
         {"af4", AF4, AF_UP, AF8, AF_DOWN},        {"af4_stat", AF4, AF_UP, AF8, AF_DOWN},
         {"a4_nested", A4, A_UP, A8, A_DOWN},      {"a8_nested", A8, A_DOWN, A4, A_UP},
         {"list4", L4, L_UP, L8, L_DOWN},          {"join1", J1, J_UP, J8, J_DOWN},
         {"view1_notext", VW1, VW_UP, VW8, VW_DOWN}, {"cs1_join", CS1, CS_UP, CS8, CS_DOWN},
         {"cs8_view", CS8, CS_DOWN, CS1, CS_UP},
     };
-    for (const Trip &t : trips) run_round_trip(kScript, t.from, t.a, t.there, t.b, t.back);
+    run_round_trips(kScript, trips);
 }
 
 // Kinds the source's codec never decodes, set in memory.

@@ -140,14 +140,7 @@ TEST(ConvertDefinitionParts, TargetBytesMatchPython) {
 }
 
 TEST(ConvertDefinitionParts, RoundTripsAreLossless) {
-    struct Trip {
-        const char *from;
-        Side a;
-        Convert there;
-        Side b;
-        Convert back;
-    };
-    const Trip trips[] = {
+    const RoundTrip trips[] = {
         {"wf1", WF1, WF_UP, WF8, WF_DOWN},          {"wf8", WF8, WF_DOWN, WF1, WF_UP},
         {"menu2_tree", M2, M_UP, M8, M_DOWN},       {"menu2_query", M2, M_UP, M8, M_DOWN},
         {"menu2_sql", M2, M_UP, M8, M_DOWN},        {"menu_file", M8, M_DOWN, M2, M_UP},
@@ -155,7 +148,7 @@ TEST(ConvertDefinitionParts, RoundTripsAreLossless) {
         {"fl7_column", FL7, FL_UP, FL8, FL_DOWN},   {"fl_decimal", FL7, FL_UP, FL8, FL_DOWN},
         {"fl7_enum8", FL7, FL_UP, FL8, FL_DOWN},    {"fml1", FML1, FML_UP, FML8, FML_DOWN},
     };
-    for (const Trip &t : trips) run_round_trip(kScript, t.from, t.a, t.there, t.b, t.back);
+    run_round_trips(kScript, trips);
 }
 
 // Kinds the source's codec never decodes, set in memory: refused, except the

@@ -92,14 +92,7 @@ TEST(ConvertEntryLists, TargetBytesMatchPython) {
 }
 
 TEST(ConvertEntryLists, RoundTripsAreLossless) {
-    struct Trip {
-        const char *from;
-        Side a;
-        Convert there;
-        Side b;
-        Convert back;
-    };
-    const Trip trips[] = {
+    const RoundTrip trips[] = {
         {"entries4", EL4, as_convert(V4ToV8EntryListList), EL8, as_convert(V8ToV4EntryListList)},
         {"owners1", OL1, as_convert(V1ToV8ContainerOwnerObjList), OL8, as_convert(V8ToV1ContainerOwnerObjList)},
         {"refs1", RL1, as_convert(V1ToV8ReferenceList), RL8, as_convert(V8ToV1ReferenceList)},
@@ -109,7 +102,7 @@ TEST(ConvertEntryLists, RoundTripsAreLossless) {
         {"users", UL8, as_convert(V8ToV10TqUserInfoList), UL10, as_convert(V10ToV8TqUserInfoList)},
         {"groups1", G1, as_convert(V1ToV10TqGroupInfoList), G10, as_convert(V10ToV1TqGroupInfoList)},
     };
-    for (const Trip &t : trips) run_round_trip(kScript, t.from, t.a, t.there, t.b, t.back);
+    run_round_trips(kScript, trips);
 }
 
 // A reference of kind 2 (no layout has it) gives 310 in both directions.

@@ -106,14 +106,7 @@ TEST(ConvertLayout10, TargetBytesMatchPython) {
 }
 
 TEST(ConvertLayout10, RoundTripsAreLossless) {
-    struct Trip {
-        const char *from;
-        Side a;
-        Convert there;
-        Side b;
-        Convert back;
-    };
-    const Trip trips[] = {
+    const RoundTrip trips[] = {
         {"idx1", I1, as_convert(V1ToV10TqIndexList), I10, as_convert(V10ToV1TqIndexList)},
         {"idxll1", II1, as_convert(V1ToV10TqIndexListList), II10, as_convert(V10ToV1TqIndexListList)},
         {"maps", ML8, as_convert(V8ToV10TqFieldMappingList), ML10, as_convert(V10ToV8TqFieldMappingList)},
@@ -122,7 +115,7 @@ TEST(ConvertLayout10, RoundTripsAreLossless) {
         {"menu_search", C8, MENU_UP, C10, MENU_DOWN},
         {"query8", Q8, as_convert(V8ToV10TqCharMenuQueryStruct), Q10, as_convert(V10ToV8TqCharMenuQueryStruct)},
     };
-    for (const Trip &t : trips) run_round_trip(kScript, t.from, t.a, t.there, t.b, t.back);
+    run_round_trips(kScript, trips);
 }
 
 // Kinds the target layout lacks, or no layout has, give 310 and a zeroed

@@ -5,8 +5,7 @@
 
 #include <cstring>
 
-#include "convert_check.h"
-#include "status_alloc_probe.h"
+#include "convert_alloc.h"
 #include "tq/codeset.h"
 #include "tq/layout_convert.h"
 
@@ -170,31 +169,6 @@ TEST(ConvertQualifier, UnterminatedNameWidens) {
 
 // Every allocation of each successful case fails in turn: the result is 154,
 // the destination zeroed; the sanitizer build shows any leak.
-TEST(ConvertQualifier, AllocationFailures) {
-    // Once through first: what the library sets up on first use (the code
-    // set) is not part of a conversion.
-    for (const Case &c : kCases) run(kScript, c);
-    for (const Case &c : kCases) {
-        if (c.want != 0) continue;
-        for (long k = 0;; ++k) {
-            Value src(c.source), dst(c.target);
-            decode_source(kScript, c.from, src);
-            std::memset(dst.p, kPoison, c.target.size);
-            unsigned int r;
-            bool fired;
-            {
-                alloc_probe::FailAfter fail(k);
-                r = c.convert(src.p, dst.p);
-                fired = fail.fired();
-            }
-            if (!fired) {
-                EXPECT_EQ(r, 0u) << c.from;
-                break;
-            }
-            EXPECT_EQ(r, 154u) << c.from << " allocation " << k;
-            EXPECT_TRUE(all_zero(dst.p, c.target.size)) << c.from << " allocation " << k;
-        }
-    }
-}
+TEST(ConvertQualifier, AllocationFailures) { run_allocation_failures(kScript, kCases); }
 
 }  // namespace

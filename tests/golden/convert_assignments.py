@@ -10,38 +10,10 @@ the expected case.
 import sys
 
 sys.dont_write_bytecode = True
-from xdrwire import u, i, fopaque, string, present, ABSENT, emit  # noqa: E402
+from xdrwire import u, i, string, present, ABSENT, emit  # noqa: E402
+from convert_wire import (SRV, FULL30, LONG40, name, q_rel, o_field,  # noqa: E402
+                          Q_NONE, Q_REL, Q_FIELD, ALWAYS, Q_BAD8)
 
-SRV = b"s" * 65               # a server name that fills its array
-FULL30 = b"N" * 30
-LONG40 = b"L" * 40
-
-
-def name(text, width):
-    return fopaque(text, width)
-
-
-# ---- qualifiers (both layouts share these encodings) --------------------
-
-Q_NONE = u(0)
-
-
-def q_rel(op, left, right):
-    return u(4) + present(u(op) + left + right)
-
-
-def o_field(fid, tag=1):
-    return u(tag) + u(fid)
-
-
-def o_int(v):
-    return u(2) + u(2) + i(v)
-
-
-Q_REL = q_rel(3, o_field(7), o_int(42))
-Q_FIELD = u(5) + u(9)                  # layout 8 only
-ALWAYS = q_rel(1, o_int(1), o_int(1))  # what it becomes in layout 1
-Q_BAD8 = q_rel(1, o_field(1), o_field(2, 24))  # a field-id tag layout 1 lacks
 
 # ---- assignments ----------------------------------------------------------
 

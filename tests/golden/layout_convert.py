@@ -11,50 +11,8 @@ import sys
 
 sys.dont_write_bytecode = True
 from xdrwire import u, i, fopaque, string, present, ABSENT, emit  # noqa: E402
-
-
-def q_none():
-    return u(0)
-
-
-def q_field(fid):
-    return u(5) + u(fid)
-
-
-def q_and(a, b, kind=1):
-    return u(kind) + a + b
-
-
-def q_not(q):
-    return u(3) + q
-
-
-def q_rel(op, left, right):
-    return u(4) + present(u(op) + left + right)
-
-
-def o_field(fid, tag=1):
-    return u(tag) + u(fid)
-
-
-def o_char(s):
-    return u(2) + u(4) + string(s)
-
-
-def o_int(v):
-    return u(2) + u(2) + i(v)
-
-
-def o_arith(op, left, right):
-    return u(3) + present(u(op) + left + right)
-
-
-def o_query(width, schema, server, qual, fid, number):
-    return u(53) + present(fopaque(schema, width) + fopaque(server, 65) + qual + u(fid) + u(number))
-
-
-# 1 = 1: what a field condition becomes in layout 1.
-ALWAYS = q_rel(1, o_int(1), o_int(1))
+from convert_wire import (q_none, q_field, q_and, q_not, q_rel, o_field, o_char, o_int,  # noqa: E402
+                            o_arith, o_query, ALWAYS)
 
 
 def tree(width, cond):

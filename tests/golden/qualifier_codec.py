@@ -9,48 +9,8 @@ import sys
 
 sys.dont_write_bytecode = True
 from xdrwire import u, i, fopaque, string, present, ABSENT, emit  # noqa: E402
-
-
-# Qualifiers.
-def q_none():
-    return u(0)
-
-
-def q_field(fid):                       # layout 8 only
-    return u(5) + u(fid)
-
-
-def q_and(a, b):
-    return u(1) + a + b
-
-
-def q_not(q):
-    return u(3) + q
-
-
-def q_rel(op, left, right):
-    return u(4) + present(u(op) + left + right)
-
-
-# Operands.
-def o_field(fid, tag=1):
-    return u(tag) + u(fid)
-
-
-def o_value_char(s):
-    return u(2) + u(4) + string(s)
-
-
-def o_value_int(v):
-    return u(2) + u(2) + i(v)
-
-
-def o_arith(op, left, right):
-    return u(3) + present(u(op) + left + right)
-
-
-def o_query(name_size, schema, server, qual, fid, number):
-    return u(53) + present(fopaque(schema, name_size) + fopaque(server, 65) + qual + u(fid) + u(number))
+from convert_wire import (q_none, q_field, q_and, q_not, q_rel, o_field, o_arith, o_query,  # noqa: E402
+                            o_char as o_value_char, o_int as o_value_int)
 
 
 def tree(name_size):
