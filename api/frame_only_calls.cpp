@@ -221,10 +221,7 @@ TQ_API unsigned int TQIGetListSQL(TQIControlStruct *control, const char *sqlComm
     call.req.maxEntries = maxEntries;
     call.req.countWanted = matchCount != nullptr;
     if (!call.run()) return call.result();
-    if (rows != nullptr) {
-        *rows = call.rep.rows;
-        call.rep.rows = {};
-    }
+    move_list(rows, &call.rep.rows);
     if (matchCount != nullptr) *matchCount = call.rep.matchCount;
     return call.finish();
 }
@@ -239,10 +236,7 @@ TQ_API unsigned int TQIGetServerProps(TQIControlStruct *control,
                                                                  propertyIds))
         return call.result();
     if (!call.run()) return call.result();
-    if (properties != nullptr) {
-        *properties = call.rep.properties;
-        call.rep.properties = {};
-    }
+    move_list(properties, &call.rep.properties);
     return call.finish();
 }
 
@@ -257,10 +251,7 @@ TQ_API unsigned int TQITQLoadQualifierStruct(TQIControlStruct *control, const ch
     call.req.name2 = text_or_empty(name2);
     call.req.qualifierText = text_or_empty(qualifierText);
     if (!call.run()) return call.result();
-    if (qualifier != nullptr) {
-        *qualifier = call.rep.qualifier;
-        call.rep.qualifier = {};
-    }
+    move_list(qualifier, &call.rep.qualifier);
     // The reply has no control block: nothing is written back.
     return call.finish();
 }
@@ -272,10 +263,7 @@ TQ_API unsigned int TQIConvertKeyWordToValue(unsigned int keyword, TQValueStruct
     if (!call.start()) return call.result();
     call.req.keyword = keyword;
     if (!call.run()) return call.result();
-    if (value != nullptr) {
-        *value = call.rep.value;
-        call.rep.value = {};
-    }
+    move_list(value, &call.rep.value);
     return call.finish();
 }
 
@@ -358,10 +346,7 @@ TQ_API unsigned int TQIGetServerInfo(TQIControlStruct *control,
                                                                              requests))
         return call.result();
     if (!call.run()) return call.result();
-    if (info != nullptr) {
-        *info = call.rep.items;
-        call.rep.items = {};
-    }
+    move_list(info, &call.rep.items);
     return call.finish();
 }
 
