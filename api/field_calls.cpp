@@ -5,6 +5,7 @@
 
 #include "api/check_numbers.h"
 #include "api/frame.h"
+#include "api/reply_texts.h"
 #include "model/status_numbers.h"
 #include "tq/mbstring.h"
 #include "tq/release.h"
@@ -14,39 +15,8 @@ using namespace tq::api;
 
 namespace {
 
-constexpr size_t kNameSize = sizeof(TqNameType15);  // 255 bytes, terminator included
+constexpr size_t kNameSize = kReplyNameSize;
 static_assert(sizeof(TqAccessNameType15) == sizeof(TqAccessNameType));
-
-template <class T>
-void move_out(T *target, T *source) noexcept {
-    *target = *source;
-    std::memset(static_cast<void *>(source), 0, sizeof *source);
-}
-
-// A name of the reply handed to a 255-byte buffer: at most 254 bytes,
-// never half a character, then the terminator (the reply's array need not
-// hold one).
-void put_name(char *target, const char *source) noexcept {
-    mbstrncpy(target, source, kNameSize - 1);
-    target[kNameSize - 1] = '\0';
-}
-
-// A counted text of the reply handed out terminated within its count.
-// false: no memory for the terminator (the text stays in the reply).
-bool take_text(char **target, char *&text, unsigned &length) noexcept {
-    if (text != nullptr && length != 0 && std::memchr(text, '\0', length) == nullptr) {
-        auto *grown = static_cast<char *>(std::realloc(text, size_t{length} + 1));
-        if (grown == nullptr) return false;
-        grown[length] = '\0';
-        text = grown;
-    }
-    *target = text;
-    text = nullptr;
-    length = 0;
-    return true;
-}
-
-char *text_or_empty(const char *text) noexcept { return const_cast<char *>(text ? text : ""); }
 
 // Character, diary and display values carry a text; one without it is
 // sent as no value.
@@ -58,10 +28,6 @@ bool text_value_without_text(const TQValueStruct &v) noexcept {
 
 bool longer_than_member(const TQValueStruct &v) noexcept {
     return v.u.charVal != nullptr && strnlen(v.u.charVal, 256) > 255;
-}
-
-unsigned check_entry(TQStatusList *status, int number) noexcept {
-    return TQAddErrorMessage(status, status::kError, number, nullptr);
 }
 
 // The request and hand-back of both single-field reads.
@@ -113,17 +79,7 @@ unsigned get_field(Call<Id> &call, const char *schema, TqInternalId fieldId,
     if (o.permissions != nullptr) move_out(o.permissions, &rep.permissions2);
     if (o.limits != nullptr) move_out(o.limits, &rep.limits);
     if (o.displayList != nullptr) move_out(o.displayList, &rep.displayList);
-    if (o.changedTime != nullptr) *o.changedTime = rep.changedTime;
-    if (o.owner != nullptr) put_name(o.owner, rep.owner);
-    if (o.lastChangedBy != nullptr) put_name(o.lastChangedBy, rep.lastChangedBy);
-    if (o.properties != nullptr) move_out(o.properties, &rep.properties);
-    if ((o.helpText != nullptr && !take_text(o.helpText, rep.helpText, rep.helpTextLength)) ||
-        (o.changeText != nullptr &&
-         !take_text(o.changeText, rep.changeText, rep.changeTextLength))) {
-        call.finish();
-        return check_entry(call.status(), status::kMsgNoMemory);
-    }
-    return call.finish();
+    return finish_with_change_info(call, o, rep);
 }
 
 template <CallId Id>
@@ -131,7 +87,7 @@ unsigned get_list_field(Call<Id> &call, const char *schema, unsigned fieldTypeMa
                         TqTimestamp changedSince, const TQPropList *properties,
                         TQInternalIdList *ids) noexcept {
     if (!call.start()) return call.result();
-    if (ids == nullptr) return check_entry(call.status(), kMsgNoListOut);
+    if (ids == nullptr) return add_entry(call.status(), kMsgNoListOut);
     call.req.schema = const_cast<char *>(schema);
     call.req.fieldTypeMask = fieldTypeMask;
     call.req.changedSince = changedSince;
@@ -140,13 +96,6 @@ unsigned get_list_field(Call<Id> &call, const char *schema, unsigned fieldTypeMa
     if (!call.run()) return call.result();
     move_out(ids, &call.rep.ids);
     return call.finish();
-}
-
-// The text lists of the multiple-field reply become lists of text
-// pointers; when that fails the texts are released and entry 300 added.
-void take_text_list(TQTextStringList *target, TqTextStringList *source,
-                    TQStatusList *status) noexcept {
-    if (TqTSLToTQTSL(target, source) != 0) check_entry(status, status::kMsgNoMemory);
 }
 
 }  // namespace
@@ -204,12 +153,12 @@ TQ_API unsigned int TQISetField(TQIControlStruct *control, const char *schema,
         changeText == nullptr && properties == nullptr)
         return TQAddErrorMessage(status, status::kWarning, kMsgNothingToChange, nullptr);
     if (option != nullptr && (*option == 0 || *option > 4))
-        return check_entry(status, kMsgBadFieldOption);
+        return add_entry(status, kMsgBadFieldOption);
     if (createMode != nullptr && *createMode != 1 && *createMode != 2)
-        return check_entry(status, kMsgBadCreateMode);
+        return add_entry(status, kMsgBadCreateMode);
     if (defaultValue != nullptr && defaultValue->dataType == TQ_DATA_TYPE_CHAR &&
         longer_than_member(*defaultValue))
-        return check_entry(status, kMsgTooLong);
+        return add_entry(status, kMsgTooLong);
     TqSetField16In &req = call.req;
     unsigned mask = 0;
     req.schema = const_cast<char *>(schema);
@@ -275,24 +224,24 @@ TQ_API unsigned int TQICreateField(TQIControlStruct *control, const char *schema
                                    const TQPropList *properties, TQStatusList *status) noexcept {
     Call<CallId::CreateField> call(control, status);
     if (!call.start()) return call.result();
-    if (option == 0 || option > 4) return check_entry(status, kMsgBadFieldOption);
-    if (createMode != 1 && createMode != 2) return check_entry(status, kMsgBadCreateMode);
-    if (fieldId == nullptr) return check_entry(status, kMsgNoFieldId);
+    if (option == 0 || option > 4) return add_entry(status, kMsgBadFieldOption);
+    if (createMode != 1 && createMode != 2) return add_entry(status, kMsgBadCreateMode);
+    if (fieldId == nullptr) return add_entry(status, kMsgNoFieldId);
     if (dataType < TQ_DATA_TYPE_INTEGER || dataType > TQ_DATA_TYPE_DISPLAY)
-        return check_entry(status, kMsgBadDataType);
+        return add_entry(status, kMsgBadDataType);
     if (defaultValue != nullptr) {
         const unsigned valueType = defaultValue->dataType;
         const bool takesNoDefault = dataType == TQ_DATA_TYPE_ATTACH ||
                                     dataType == TQ_DATA_TYPE_TABLE ||
                                     dataType == TQ_DATA_TYPE_COLUMN || dataType == TQ_DATA_TYPE_VIEW;
         if (takesNoDefault && valueType != TQ_DATA_TYPE_NONE)
-            return check_entry(status, kMsgDefaultNotAllowed);
+            return add_entry(status, kMsgDefaultNotAllowed);
         if ((valueType == TQ_DATA_TYPE_CHAR || valueType == TQ_DATA_TYPE_DISPLAY) &&
             longer_than_member(*defaultValue))
-            return check_entry(status, kMsgTooLong);
+            return add_entry(status, kMsgTooLong);
         if (valueType != TQ_DATA_TYPE_NONE && valueType != TQ_DATA_TYPE_UNSIGNED_1 &&
             valueType != dataType)
-            return check_entry(status, kMsgDefaultWrongType);
+            return add_entry(status, kMsgDefaultWrongType);
     }
     TqCreateField16In &req = call.req;
     req.schema = const_cast<char *>(schema);
@@ -352,7 +301,7 @@ TQ_API unsigned int TQIGetListFieldName(TQIControlStruct *control, const char *s
                                         TQNameList *names, TQStatusList *status) noexcept {
     Call<CallId::GetListFieldName> call(control, status);
     if (!call.start()) return call.result();
-    if (names == nullptr) return check_entry(status, kMsgNoListOut);
+    if (names == nullptr) return add_entry(status, kMsgNoListOut);
     call.req.schema = const_cast<char *>(schema);
     if (!call.run()) return call.result();
     move_out(names, &call.rep.fieldNames);
@@ -370,7 +319,7 @@ TQ_API unsigned int TQIGetMultipleFields(
     TQTextStringList *changeTexts, TQPropListList *propertyLists, TQStatusList *status) noexcept {
     Call<CallId::GetMultipleFields> call(control, status);
     if (!call.start()) return call.result();
-    if (exists == nullptr) return check_entry(status, status::kMsgNoExistenceList);
+    if (exists == nullptr) return add_entry(status, status::kMsgNoExistenceList);
     TqGetMultipleFields12In &req = call.req;
     req.schema = const_cast<char *>(schema);
     if (!call.copy<CopyTQInternalIdList, FreeTQInternalIdList>(&req.fieldIds, fieldIds))

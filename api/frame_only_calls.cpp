@@ -140,6 +140,18 @@ void release_items8(void *items) noexcept {
     slxdr_free(GetRPCStatePtr(), reinterpret_cast<xdrproc_t>(xdr_TqStructItemList8), items);
 }
 
+// The caller's items (none when the list is null or empty) copied into the
+// request, their name lists in the text-string form they travel in; the
+// copy is released after the host call. Returns 0, or the failing copy's
+// or conversion's result.
+unsigned put_items(Frame &frame, TQStructItemList *target, const TQStructItemList *items) {
+    if (items == nullptr || items->count == 0 || items->items == nullptr) return 0;
+    if (const unsigned copied = copy_items(target, items)) return copied;
+    const unsigned converted = convert8TslFromTQStructItemList(target);
+    frame.keep_copy(target, &release_items8);
+    return converted;
+}
+
 }  // namespace
 
 namespace tq::api {
@@ -209,10 +221,7 @@ TQ_API unsigned int TQIGetListSQL(TQIControlStruct *control, const char *sqlComm
     call.req.maxEntries = maxEntries;
     call.req.countWanted = matchCount != nullptr;
     if (!call.run()) return call.result();
-    if (rows != nullptr) {
-        *rows = call.rep.rows;
-        call.rep.rows = {};
-    }
+    move_list(rows, &call.rep.rows);
     if (matchCount != nullptr) *matchCount = call.rep.matchCount;
     return call.finish();
 }
@@ -227,10 +236,7 @@ TQ_API unsigned int TQIGetServerProps(TQIControlStruct *control,
                                                                  propertyIds))
         return call.result();
     if (!call.run()) return call.result();
-    if (properties != nullptr) {
-        *properties = call.rep.properties;
-        call.rep.properties = {};
-    }
+    move_list(properties, &call.rep.properties);
     return call.finish();
 }
 
@@ -245,10 +251,7 @@ TQ_API unsigned int TQITQLoadQualifierStruct(TQIControlStruct *control, const ch
     call.req.name2 = text_or_empty(name2);
     call.req.qualifierText = text_or_empty(qualifierText);
     if (!call.run()) return call.result();
-    if (qualifier != nullptr) {
-        *qualifier = call.rep.qualifier;
-        call.rep.qualifier = {};
-    }
+    move_list(qualifier, &call.rep.qualifier);
     // The reply has no control block: nothing is written back.
     return call.finish();
 }
@@ -260,10 +263,7 @@ TQ_API unsigned int TQIConvertKeyWordToValue(unsigned int keyword, TQValueStruct
     if (!call.start()) return call.result();
     call.req.keyword = keyword;
     if (!call.run()) return call.result();
-    if (value != nullptr) {
-        *value = call.rep.value;
-        call.rep.value = {};
-    }
+    move_list(value, &call.rep.value);
     return call.finish();
 }
 
@@ -346,10 +346,7 @@ TQ_API unsigned int TQIGetServerInfo(TQIControlStruct *control,
                                                                              requests))
         return call.result();
     if (!call.run()) return call.result();
-    if (info != nullptr) {
-        *info = call.rep.items;
-        call.rep.items = {};
-    }
+    move_list(info, &call.rep.items);
     return call.finish();
 }
 
@@ -440,13 +437,7 @@ TQ_API unsigned int TQIImport(TQIControlStruct *control, const TQStructItemList 
     if (!call.start()) return call.result();
     if (importText == nullptr) return refuse_missing(status, "TQIImport");
     TqImport15In &req = call.req;
-    if (items != nullptr && items->count != 0 && items->items != nullptr) {
-        if (const unsigned copied = copy_items(&req.items, items)) return copied;
-        // The copy's name lists travel as text-string lists.
-        const unsigned converted = convert8TslFromTQStructItemList(&req.items);
-        call.keep_copy(&req.items, &release_items8);
-        if (converted != 0) return converted;
-    }
+    if (const unsigned put = put_items(call, &req.items, items)) return put;
     // The text is sent with its terminator counted in.
     req.text = text_ref(importText);
     req.textLength = static_cast<unsigned>(std::strlen(importText) + 1);
@@ -466,12 +457,7 @@ TQ_API unsigned int TQIExport(TQIControlStruct *control, const TQStructItemList 
     if (!call.start()) return call.result();
     if (exportText == nullptr) return refuse_missing(status, "TQIExport");
     TqExport15In &req = call.req;
-    if (items != nullptr && items->count != 0 && items->items != nullptr) {
-        if (const unsigned copied = copy_items(&req.items, items)) return copied;
-        const unsigned converted = convert8TslFromTQStructItemList(&req.items);
-        call.keep_copy(&req.items, &release_items8);
-        if (converted != 0) return converted;
-    }
+    if (const unsigned put = put_items(call, &req.items, items)) return put;
     req.name = text_or_empty(displayName);
     req.exportOption = option;
     if (lock != nullptr) {

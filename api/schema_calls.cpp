@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "api/frame.h"
+#include "api/reply_texts.h"
 #include "model/status_numbers.h"
 #include "tq/entry.h"
 #include "tq/mbstring.h"
@@ -14,7 +15,7 @@ using namespace tq::api;
 
 namespace {
 
-constexpr size_t kNameSize = sizeof(TqNameType15);
+constexpr size_t kNameSize = kReplyNameSize;
 constexpr int kMsgNothingToChange = 54;
 constexpr int kMsgNoListOut = 105;
 
@@ -28,35 +29,9 @@ constexpr unsigned kArchiveFlag1 = 0x20;
 constexpr unsigned kArchiveFlag2 = 0x40;
 
 template <class T>
-void move_out(T *target, T *source) noexcept {
-    *target = *source;
-    std::memset(static_cast<void *>(source), 0, sizeof *source);
-}
-
-template <class T>
 void zero(T *out) noexcept {
     if (out != nullptr) std::memset(static_cast<void *>(out), 0, sizeof *out);
 }
-
-void put_name(char *target, const char *source) noexcept {
-    mbstrncpy(target, source, kNameSize - 1);
-    target[kNameSize - 1] = '\0';
-}
-
-bool take_text(char **target, char *&text, unsigned &length) noexcept {
-    if (text != nullptr && length != 0 && std::memchr(text, '\0', length) == nullptr) {
-        auto *grown = static_cast<char *>(std::realloc(text, size_t{length} + 1));
-        if (grown == nullptr) return false;
-        grown[length] = '\0';
-        text = grown;
-    }
-    *target = text;
-    text = nullptr;
-    length = 0;
-    return true;
-}
-
-char *text_or_empty(const char *text) noexcept { return const_cast<char *>(text ? text : ""); }
 
 // The reply's archive settings into the caller's form; the text target
 // and the condition move.
@@ -99,10 +74,6 @@ bool archive_to_request(Frame &frame, TqArchiveInfoStruct *target,
     target->qualifier = source->qualifier;  // shared by value
     std::memcpy(target->schema, source->schema, sizeof target->schema);
     return true;
-}
-
-unsigned add_entry(TQStatusList *status, int number) noexcept {
-    return TQAddErrorMessage(status, status::kError, number, nullptr);
 }
 
 struct SchemaOuts {
@@ -160,17 +131,7 @@ unsigned get_schema(Call<Id> &call, const char *name, const SchemaOuts &o) noexc
     if (o.archive != nullptr) archive_to_caller(o.archive, &rep.archive);
     if (o.audit != nullptr) move_out(o.audit, &rep.audit);
     if (o.extraName != nullptr) put_name(o.extraName, rep.extraName);
-    if (o.changedTime != nullptr) *o.changedTime = rep.changedTime;
-    if (o.owner != nullptr) put_name(o.owner, rep.owner);
-    if (o.lastChangedBy != nullptr) put_name(o.lastChangedBy, rep.lastChangedBy);
-    if (o.properties != nullptr) move_out(o.properties, &rep.properties);
-    if ((o.helpText != nullptr && !take_text(o.helpText, rep.helpText, rep.helpTextLength)) ||
-        (o.changeText != nullptr &&
-         !take_text(o.changeText, rep.changeText, rep.changeTextLength))) {
-        call.finish();
-        return add_entry(call.status(), status::kMsgNoMemory);
-    }
-    return call.finish();
+    return finish_with_change_info(call, o, rep);
 }
 
 // The definition parts a schema change or creation sends, deep-copied
@@ -225,11 +186,6 @@ unsigned get_list_schema(Call<Id> &call, TqTimestamp changedSince, unsigned sche
     const unsigned result = call.finish();
     if (converted != 0) return add_entry(call.status(), static_cast<int>(converted));
     return result;
-}
-
-void take_text_list(TQTextStringList *target, TqTextStringList *source,
-                    TQStatusList *status) noexcept {
-    if (TqTSLToTQTSL(target, source) != 0) add_entry(status, status::kMsgNoMemory);
 }
 
 void take_names(TQAccessNameList *target, TqAccessNameList15 *source) noexcept {

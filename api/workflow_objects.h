@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "api/frame.h"
+#include "api/reply_texts.h"
 #include "model/status_numbers.h"
 #include "tq/entry.h"
 #include "tq/rpcstate.h"
@@ -18,8 +19,6 @@
 namespace tq::api {
 
 inline char *text_ref(const char *text) { return const_cast<char *>(text); }
-// A text member that may not be null: the empty text stands for none.
-inline char *text_or_empty(const char *text) { return const_cast<char *>(text ? text : ""); }
 
 // An inline name of the reply copied into the caller's buffer of the same
 // size, always terminated.

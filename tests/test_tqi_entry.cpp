@@ -5,6 +5,7 @@
 #include "tqi_fake_host.h"
 // After the C library's headers: it replaces their allocation functions.
 #include "status_alloc_probe.h"
+#include "tqi_copy_failures.h"
 
 namespace {
 
@@ -700,6 +701,15 @@ TEST(TqiEntryBlob, FailureMergesTheHostsEntries) {
 
 // ---- Copies and memory -------------------------------------------------------------
 
+// A host that notes how many items the request's list holds.
+template <class Request, class List>
+fake::Handler note_count(unsigned &seen, List Request::*list) {
+    return [&seen, list](void *q, void *) {
+        seen = (static_cast<Request *>(q)->*list).count;
+        return 1;
+    };
+}
+
 // Every allocation of a call in turn fails: a failing copy ends the call
 // with 300 before the host is called, with nothing added; no path leaks.
 TEST(TqiEntryMemory, AllocationFailureAtEachStep) {
@@ -711,26 +721,12 @@ TEST(TqiEntryMemory, AllocationFailureAtEachStep) {
     // ids) their request holds: a host that is called sees the whole list.
     constexpr unsigned kNotCalled = ~0u;
     unsigned seen = kNotCalled;
-    f.host.handlers[TQI_WORD_SET_ENTRY] = [&](void *q, void *) {
-        seen = static_cast<TqSetEntry12In *>(q)->values.count;
-        return 1;
-    };
-    f.host.handlers[TQI_WORD_CREATE_ENTRY] = [&](void *q, void *) {
-        seen = static_cast<TqCreateEntry12In *>(q)->values.count;
-        return 1;
-    };
-    f.host.handlers[TQI_WORD_MERGE_ENTRY] = [&](void *q, void *) {
-        seen = static_cast<TqMergeEntry12In *>(q)->values.count;
-        return 1;
-    };
-    f.host.handlers[TQI_WORD_SERVICE_ENTRY] = [&](void *q, void *) {
-        seen = static_cast<TqServiceEntry12In *>(q)->inputValues.count;
-        return 1;
-    };
-    f.host.handlers[TQI_WORD_GET_MULTIPLE_ENTRIES] = [&](void *q, void *) {
-        seen = static_cast<TqGetMultipleEntries12In *>(q)->fieldIds.count;
-        return 1;
-    };
+    f.host.handlers[TQI_WORD_SET_ENTRY] = note_count(seen, &TqSetEntry12In::values);
+    f.host.handlers[TQI_WORD_CREATE_ENTRY] = note_count(seen, &TqCreateEntry12In::values);
+    f.host.handlers[TQI_WORD_MERGE_ENTRY] = note_count(seen, &TqMergeEntry12In::values);
+    f.host.handlers[TQI_WORD_SERVICE_ENTRY] = note_count(seen, &TqServiceEntry12In::inputValues);
+    f.host.handlers[TQI_WORD_GET_MULTIPLE_ENTRIES] =
+        note_count(seen, &TqGetMultipleEntries12In::fieldIds);
     Args a;
     char entryId[16];
     const std::vector<std::pair<const char *, std::function<unsigned(TQStatusList *)>>> calls = {
@@ -771,31 +767,13 @@ TEST(TqiEntryMemory, AllocationFailureAtEachStep) {
          }},
     };
     for (const auto &[name, call] : calls) {
-        bool sawCopyFailure = false;
-        for (long n = 0; n < 40; ++n) {
-            SCOPED_TRACE(std::string(name) + " failing allocation " + std::to_string(n));
-            f.host.take();
-            TQStatusList status{};
-            alloc_probe::state.fail_in = n;
-            const unsigned r = call(&status);
-            const bool failed = alloc_probe::state.fail_in < 0;
-            alloc_probe::state.fail_in = -1;
-            const auto events = f.host.take();
-            bool hostCalled = false;
-            for (const auto &e : events) hostCalled |= e.kind == fake::Ev::kProc;
+        const unsigned copyFailures = fake::copy_failure_sweep(f.host, name, 40, call, [&] {
             if (seen != kNotCalled) {
                 EXPECT_EQ(seen, std::string(name) == "GetMultipleEntries" ? 3u : 2u);
             }
             seen = kNotCalled;
-            if (r == 300) {
-                sawCopyFailure = true;
-                EXPECT_FALSE(hostCalled);
-                EXPECT_EQ(status.count, 0u);
-            }
-            FreeTQStatusList(&status, 0);
-            if (!failed) break;
-        }
-        EXPECT_TRUE(sawCopyFailure) << name;
+        });
+        EXPECT_GE(copyFailures, 1u) << name;
     }
 }
 

@@ -5,15 +5,14 @@
 #include "tqi_fake_host.h"
 // After the C library's headers: it replaces their allocation functions.
 #include "status_alloc_probe.h"
+#include "tqi_copy_failures.h"
 
 using fake::Ev;
 using fake::Event;
 
-namespace {
+using fake::appended;
 
-std::string appended(const TQStatusList &s, unsigned i) {
-    return s.items[i].appendedText ? s.items[i].appendedText : "";
-}
+namespace {
 
 std::vector<int> numbers(const TQStatusList &s) {
     std::vector<int> v;
@@ -57,7 +56,7 @@ void fill_field_reply(TqGetField16Out *rep, bool named) {
     fake::set_status(&rep->status, {{0, 70}});
 }
 
-struct FieldOuts {
+struct FieldOuts : fake::ChangeInfoOuts {
     char name[256];
     TQFieldMappingStruct mapping{};
     unsigned type = 0, o1 = 0, o2 = 0, o3 = 0;
@@ -65,25 +64,13 @@ struct FieldOuts {
     TQPermissionList perms{};
     TQFieldLimitStruct limits{};
     TQDisplayInstanceList display{};
-    char *help = nullptr;
-    TqTimestamp time = 0;
-    char owner[256];
-    char changer[256];
-    char *change = nullptr;
-    TQPropList props{};
-    FieldOuts() {
-        std::memset(name, 'x', sizeof name);
-        std::memset(owner, 'x', sizeof owner);
-        std::memset(changer, 'x', sizeof changer);
-    }
+    FieldOuts() { std::memset(name, 'x', sizeof name); }
     ~FieldOuts() {
         FreeTQFieldMappingStruct(&mapping, 0);
         FreeTQValueStruct(&value, 0);
         FreeTQPermissionList(&perms, 0);
         FreeTQFieldLimitStruct(&limits, 0);
         FreeTQDisplayInstanceList(&display, 0);
-        std::free(help);
-        std::free(change);
         FreeTQPropList(&props, 0);
     }
 };
@@ -606,26 +593,7 @@ TEST(TqiFieldCalls, AllocationFailureAtEachCopy) {
          }},
     };
     for (const auto &[name, call] : calls) {
-        bool sawCopyFailure = false;
-        for (long n = 0; n < 40; ++n) {
-            SCOPED_TRACE(std::string(name) + " failing allocation " + std::to_string(n));
-            f.host.take();
-            TQStatusList s{};
-            alloc_probe::state.fail_in = n;
-            const unsigned r = call(&s);
-            const bool failed = alloc_probe::state.fail_in < 0;
-            alloc_probe::state.fail_in = -1;
-            bool hostCalled = false;
-            for (const auto &e : f.host.take()) hostCalled |= e.kind == Ev::kProc;
-            if (r == 300) {
-                sawCopyFailure = true;
-                EXPECT_FALSE(hostCalled);
-                EXPECT_EQ(s.count, 0u);
-            }
-            FreeTQStatusList(&s, 0);
-            if (!failed) break;
-        }
-        EXPECT_TRUE(sawCopyFailure) << name;
+        EXPECT_GE(fake::copy_failure_sweep(f.host, name, 40, call), 1u) << name;
     }
 }
 

@@ -12,13 +12,11 @@
 using fake::Ev;
 using fake::Event;
 
+using fake::appended;
+
 namespace {
 
 constexpr char kVersionText[] = "Version 17 of the TQIAPI interface is not supported by the server";
-
-std::string appended(const TQStatusList &s, unsigned i) {
-    return s.items[i].appendedText ? s.items[i].appendedText : "";
-}
 
 // ---- Initialisation ---------------------------------------------------------
 

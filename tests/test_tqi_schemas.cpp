@@ -4,15 +4,14 @@
 #include "tqi_fake_host.h"
 // After the C library's headers: it replaces their allocation functions.
 #include "status_alloc_probe.h"
+#include "tqi_copy_failures.h"
 
 using fake::Ev;
 using fake::Event;
 
-namespace {
+using fake::appended;
 
-std::string appended(const TQStatusList &s, unsigned i) {
-    return s.items[i].appendedText ? s.items[i].appendedText : "";
-}
+namespace {
 
 std::vector<int> numbers(const TQStatusList &s) {
     std::vector<int> v;
@@ -36,7 +35,7 @@ void fill_archive(TqArchiveInfoStruct *a, char *path) {
     std::strcpy(a->schema, "Archive");
 }
 
-struct Outs {
+struct Outs : fake::ChangeInfoOuts {
     TQCompoundSchema compound{};
     TQSchemaInheritanceList inheritance{};
     TQPermissionList perms{};
@@ -47,23 +46,11 @@ struct Outs {
     TQArchiveInfoStruct archive{};
     TQAuditInfoStruct audit{};
     char extra[256];
-    char *help = nullptr;
-    TqTimestamp time = 0;
-    char owner[256];
-    char changer[256];
-    char *change = nullptr;
-    TQPropList props{};
-    Outs() {
-        std::memset(extra, 'x', sizeof extra);
-        std::memset(owner, 'x', sizeof owner);
-        std::memset(changer, 'x', sizeof changer);
-    }
+    Outs() { std::memset(extra, 'x', sizeof extra); }
     ~Outs() {
         FreeTQCompoundSchema(&compound, 0);
         FreeTQPermissionList(&perms, 0);
         FreeTQArchiveInfoStruct(&archive, 0);
-        std::free(help);
-        std::free(change);
     }
 };
 
@@ -442,25 +429,7 @@ TEST(TqiSchemaCalls, AllocationFailureAtEachCopy) {
          }},
     };
     for (const auto &[name, call] : calls) {
-        unsigned copyFailures = 0;
-        for (long n = 0; n < 60; ++n) {
-            SCOPED_TRACE(std::string(name) + " failing allocation " + std::to_string(n));
-            f.host.take();
-            TQStatusList s{};
-            alloc_probe::state.fail_in = n;
-            const unsigned r = call(&s);
-            const bool failed = alloc_probe::state.fail_in < 0;
-            alloc_probe::state.fail_in = -1;
-            const bool called = host_called(f.host);
-            if (r == 300) {
-                ++copyFailures;
-                EXPECT_FALSE(called);
-                EXPECT_EQ(s.count, 0u);
-            }
-            FreeTQStatusList(&s, 0);
-            if (!failed) break;
-        }
-        EXPECT_GE(copyFailures, 2u) << name;
+        EXPECT_GE(fake::copy_failure_sweep(f.host, name, 60, call), 2u) << name;
     }
 }
 

@@ -7,11 +7,9 @@
 using fake::Ev;
 using fake::Event;
 
-namespace {
+using fake::appended;
 
-std::string appended(const TQStatusList &s, unsigned i) {
-    return s.items[i].appendedText ? s.items[i].appendedText : "";
-}
+namespace {
 
 // What the handlers saw of a request.
 struct Seen {

@@ -5,15 +5,14 @@
 #include "tqi_private_words.h"
 // After the C library's headers: it replaces their allocation functions.
 #include "status_alloc_probe.h"
+#include "tqi_copy_failures.h"
 
 using fake::Ev;
 using fake::Event;
 
-namespace {
+using fake::appended;
 
-std::string appended(const TQStatusList &s, unsigned i) {
-    return s.items[i].appendedText ? s.items[i].appendedText : "";
-}
+namespace {
 
 struct Args {
     TqEntryIdType idItems[2] = {"000000000000001", "000000000000002"};
@@ -346,26 +345,7 @@ TEST(TqiWorkflowCalls, NullListsAndCopyFailures) {
          }},
     };
     for (const auto &[name, call] : calls) {
-        bool sawCopyFailure = false;
-        for (long n = 0; n < 40; ++n) {
-            SCOPED_TRACE(std::string(name) + " failing allocation " + std::to_string(n));
-            f.host.take();
-            TQStatusList s{};
-            alloc_probe::state.fail_in = n;
-            const unsigned r = call(&s);
-            const bool failed = alloc_probe::state.fail_in < 0;
-            alloc_probe::state.fail_in = -1;
-            bool hostCalled = false;
-            for (const auto &e : f.host.take()) hostCalled |= e.kind == Ev::kProc;
-            if (r == 300) {
-                sawCopyFailure = true;
-                EXPECT_FALSE(hostCalled);
-                EXPECT_EQ(s.count, 0u);
-            }
-            FreeTQStatusList(&s, 0);
-            if (!failed) break;
-        }
-        EXPECT_TRUE(sawCopyFailure) << name;
+        EXPECT_GE(fake::copy_failure_sweep(f.host, name, 40, call), 1u) << name;
     }
 }
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -207,6 +208,61 @@ struct Fixture {
         __atomic_store_n(&serverCodeSet, 65, __ATOMIC_SEQ_CST);
     }
 };
+
+// The outputs every get-definition call ends with: help text, change time,
+// owner and last changer (filled with 'x' to show what the call writes),
+// change text and properties. The texts are freed here; a struct that
+// derives from this one frees the properties when its call fills them.
+struct ChangeInfoOuts {
+    char *help = nullptr;
+    TqTimestamp time = 0;
+    char owner[256];
+    char changer[256];
+    char *change = nullptr;
+    TQPropList props{};
+    ChangeInfoOuts() {
+        std::memset(owner, 'x', sizeof owner);
+        std::memset(changer, 'x', sizeof changer);
+    }
+    ~ChangeInfoOuts() {
+        std::free(help);
+        std::free(change);
+    }
+    ChangeInfoOuts(const ChangeInfoOuts &) = delete;
+    ChangeInfoOuts &operator=(const ChangeInfoOuts &) = delete;
+};
+
+// The text appended to the status entry at i (empty when none).
+inline std::string appended(const TQStatusList &s, unsigned i) {
+    return s.items[i].appendedText ? s.items[i].appendedText : "";
+}
+
+// Whether the host's procedure ran.
+inline bool host_called(const std::vector<Event> &events) {
+    for (const Event &e : events)
+        if (e.kind == Ev::kProc) return true;
+    return false;
+}
+
+// A host-owned array of count zeroed records.
+template <class T>
+T *owned_array(unsigned count) {
+    return static_cast<T *>(std::calloc(count, sizeof(T)));
+}
+
+// A host-owned text-string list of these texts (lengths count the
+// terminator).
+inline TqTextStringList owned_texts(std::initializer_list<std::string> texts) {
+    TqTextStringList list{static_cast<unsigned>(texts.size()),
+                          owned_array<TqTextString>(static_cast<unsigned>(texts.size()))};
+    unsigned i = 0;
+    for (const std::string &t : texts) {
+        list.items[i].length = static_cast<unsigned>(t.size() + 1);
+        list.items[i].bytes = owned(t.c_str());
+        ++i;
+    }
+    return list;
+}
 
 inline std::string trace_text(const std::vector<Event> &events) {
     std::string out;
