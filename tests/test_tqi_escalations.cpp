@@ -10,35 +10,12 @@
 
 using fake::Ev;
 using fake::Event;
+using fake::appended;
+using fake::host_called;
+using fake::owned_array;
+using fake::owned_texts;
 
 namespace {
-
-std::string appended(const TQStatusList &s, unsigned i) {
-    return s.items[i].appendedText ? s.items[i].appendedText : "";
-}
-
-bool host_called(const std::vector<Event> &events) {
-    for (const Event &e : events)
-        if (e.kind == Ev::kProc) return true;
-    return false;
-}
-
-template <class T>
-T *owned_array(unsigned count) {
-    return static_cast<T *>(std::calloc(count, sizeof(T)));
-}
-
-TqTextStringList owned_texts(std::initializer_list<std::string> texts) {
-    TqTextStringList list{static_cast<unsigned>(texts.size()),
-                          owned_array<TqTextString>(static_cast<unsigned>(texts.size()))};
-    unsigned i = 0;
-    for (const std::string &t : texts) {
-        list.items[i].length = static_cast<unsigned>(t.size() + 1);
-        list.items[i].bytes = fake::owned(t.c_str());
-        ++i;
-    }
-    return list;
-}
 
 TqWorkflowConnectStruct8 owned_connection(std::initializer_list<std::string> schemas) {
     TqWorkflowConnectStruct8 c{};

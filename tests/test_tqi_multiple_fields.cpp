@@ -9,18 +9,10 @@
 
 using fake::Ev;
 using fake::Event;
+using fake::appended;
+using fake::host_called;
 
 namespace {
-
-std::string appended(const TQStatusList &s, unsigned i) {
-    return s.items[i].appendedText ? s.items[i].appendedText : "";
-}
-
-bool host_called(const std::vector<Event> &events) {
-    for (const Event &e : events)
-        if (e.kind == Ev::kProc) return true;
-    return false;
-}
 
 struct Args {
     TqInternalId idItems[2] = {536870913, 536870914};

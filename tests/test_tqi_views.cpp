@@ -9,23 +9,11 @@
 
 using fake::Ev;
 using fake::Event;
+using fake::appended;
+using fake::host_called;
+using fake::owned_array;
 
 namespace {
-
-std::string appended(const TQStatusList &s, unsigned i) {
-    return s.items[i].appendedText ? s.items[i].appendedText : "";
-}
-
-bool host_called(const std::vector<Event> &events) {
-    for (const Event &e : events)
-        if (e.kind == Ev::kProc) return true;
-    return false;
-}
-
-template <class T>
-T *owned_array(unsigned count) {
-    return static_cast<T *>(std::calloc(count, sizeof(T)));
-}
 
 char *unterminated(const char *text, unsigned *length) {
     *length = static_cast<unsigned>(std::strlen(text));
