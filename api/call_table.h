@@ -42,6 +42,8 @@
 // Character menus and escalations.
 #include "tq/gen/msg_escalation.h"
 #include "tq/gen/msg_container.h"
+// Client-managed transactions.
+#include "tq/gen/msg_debugger.h"
 
 namespace tq::api {
 
@@ -354,7 +356,15 @@ void ReleaseMultiSchemaListReply(TqGetListEntryWithMultiSchemaFields17Out *reply
       xdr_TqCreateMultipleFields13Out, "TQICreateMultipleFields")                                \
     X(SetMultipleFields, "TQISetMultipleFields", 1047, 152, kHooked, true, false, kThree,       \
       TqSetMultipleFields16In, TqSetMultipleFields13Out, xdr_TqSetMultipleFields13Out,           \
-      "TQISetMultipleFields")
+      "TQISetMultipleFields")                                                                    \
+    TQ_API_TRANSACTION_CALLS(X)
+
+// The client-managed transaction's start: a control-block-only request; the
+// reply's handle is handed to the caller.
+#define TQ_API_TRANSACTION_CALLS(X)                                                              \
+    X(BeginClientManagedTransaction, "TQIBeginClientManagedTransaction", 1094, kNoCallNumber,    \
+      kInternalKeep, false, true, kThree, TqControlOnly14In, TqBeginTransaction14Out,            \
+      xdr_TqBeginTransaction14Out, "TQIBeginClientManagedTransaction")
 
 enum class CallId : unsigned {
 #define TQ_API_CALL_ID(id, ...) id,

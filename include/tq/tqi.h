@@ -1437,6 +1437,34 @@ TQ_API unsigned int TQIImportFromFile(TQIControlStruct *control, const TQStructI
                                       FILE *stream, unsigned int option,
                                       TQStatusList *status) TQ_NOEXCEPT;
 
+/* ---- The server's code set and client-managed transactions ---- */
+
+#define TQI_WORD_BEGIN_CLIENT_MANAGED_TRANSACTION 1094
+/* Size of a buffer that holds every code-set name TQIGetServerCharSet writes. */
+#define TQI_SERVER_CHAR_SET_SIZE 33
+
+/* Writes into name (size bytes, terminated) the name of the server's code
+ * set as serverCodeSet holds it (mbGetCodeSetString: "UTF-8" for 65 ...),
+ * cut to size - 1 bytes; an empty name while the server's code set is not
+ * known (serverCodeSet -1, the server-information call not yet answered).
+ * Not a frame call: it calls no host procedure and builds no control block.
+ * Returns 0, or 1 (nothing written) for a null name or a size of 0. */
+TQ_API unsigned int TQIGetServerCharSet(char *name, size_t size) TQ_NOEXCEPT;
+
+/* Starts a client-managed transaction: the request is the control block
+ * alone. The reply's handle bytes are handed over to the caller in
+ * *handle (the caller releases them with free; null when the host gave
+ * none) and their count in *handleLength; both are required (null: error
+ * 9905 "TQIBeginClientManagedTransaction - required argument missing", no
+ * host call) and are set to null and 0 first. No hooks; keeps what the
+ * status list held, merges the host's entries also when it fails (then no
+ * handle is handed out). The reply's entries are in the older form (type,
+ * number, text, no appended text); they are the same records in memory and
+ * merge as they are. */
+TQ_API unsigned int TQIBeginClientManagedTransaction(TQIControlStruct *control, char **handle,
+                                                     unsigned int *handleLength,
+                                                     TQStatusList *status) TQ_NOEXCEPT;
+
 TQ_END_DECLS
 
 #endif
