@@ -8,18 +8,10 @@
 
 using fake::Ev;
 using fake::Event;
+using fake::appended;
+using fake::host_called;
 
 namespace {
-
-std::string appended(const TQStatusList &s, unsigned i) {
-    return s.items[i].appendedText ? s.items[i].appendedText : "";
-}
-
-bool host_called(const std::vector<Event> &events) {
-    for (const Event &e : events)
-        if (e.kind == Ev::kProc) return true;
-    return false;
-}
 
 struct Transactions : ::testing::Test {
     fake::Fixture f;
