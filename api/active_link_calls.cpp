@@ -293,14 +293,11 @@ TQ_API unsigned int TQIGetMultipleActiveLinks(
     const TQNameList *given = names != nullptr && names->count != 0 ? names : nullptr;
     if (!call.copy<CopyTQNameList, FreeTQNameList>(&call.req.names, given)) return call.result();
     call.req.changedSince = changedSince;
-    const void *outputs[] = {exists,      linkNames,       orders,    workflows,    idLists,
+    const void *const outputs[] = {exists,      linkNames,       orders,    workflows,    idLists,
                              bitMasks,    fieldIds,        fieldIds2, enables,      queries,
                              actionLists, elseActionLists, helpTexts, changeTimes,  owners,
                              lastChangedBy, changeDiaries, props};
-    unsigned mask = 0;
-    for (unsigned i = 0; i < sizeof outputs / sizeof outputs[0]; ++i)
-        if (outputs[i] != nullptr) mask |= 1u << i;
-    call.req.mask = mask;
+    call.req.mask = wanted_mask(outputs);
     if (!call.run()) return call.result();
     TqGetMultipleActiveLinks15Out &rep = call.rep;
     move_list(exists, &rep.exists);

@@ -15,14 +15,6 @@ namespace {
 
 char *name_ref(const char *name) { return const_cast<char *>(name); }
 
-// Moves a list out of the reply into an out-parameter, leaving the reply's
-// member empty.
-template <class List>
-void move_list(List *target, List *source) {
-    *target = *source;
-    *source = List{};
-}
-
 // A 16-byte entry id handed to the caller, always terminated.
 void put_entry_id(char *target, const TqEntryIdType source) {
     std::memcpy(target, source, sizeof(TqEntryIdType));
@@ -50,7 +42,7 @@ TQ_API unsigned int TQIGetEntry(TQIControlStruct *control, const char *schema,
         return call.result();
     call.req.valuesWanted = values != nullptr;
     if (!call.run()) return call.result();
-    if (values != nullptr) move_list(values, &call.rep.values);
+    if (values != nullptr) move_out(values, &call.rep.values);
     return call.finish();
 }
 
@@ -165,7 +157,7 @@ TQ_API unsigned int TQIGetListEntry(TQIControlStruct *control, const char *schem
         return call.result();
     if (!call.run()) return call.result();
     if (entries != nullptr)
-        move_list(entries, &call.rep.entries);
+        move_out(entries, &call.rep.entries);
     if (matchCount != nullptr) *matchCount = call.rep.matchCount;
     return call.finish();
 }
@@ -186,7 +178,7 @@ TQ_API unsigned int TQIGetListEntryWithFields(TQIControlStruct *control, const c
         return call.result();
     if (!call.run()) return call.result();
     if (entries != nullptr && call.rep.entries != nullptr) {
-        move_list(entries, call.rep.entries);
+        move_out(entries, call.rep.entries);
         std::free(call.rep.entries);
         call.rep.entries = nullptr;
     }
@@ -214,8 +206,8 @@ TQ_API unsigned int TQIGetMultipleEntries(TQIControlStruct *control, const char 
         return call.result();
     call.req.valuesWanted = valueLists != nullptr;
     if (!call.run()) return call.result();
-    move_list(exists, &call.rep.exists);
-    if (valueLists != nullptr) move_list(valueLists, &call.rep.valueLists);
+    move_out(exists, &call.rep.exists);
+    if (valueLists != nullptr) move_out(valueLists, &call.rep.valueLists);
     return call.finish();
 }
 
@@ -235,7 +227,7 @@ TQ_API unsigned int TQIServiceEntry(TQIControlStruct *control, const char *schem
     if (!call.copy<CopyTQFieldValueList, FreeTQFieldValueList>(&call.req.inputValues, inputValues))
         return call.result();
     if (!call.run()) return call.result();
-    if (outputValues != nullptr) move_list(outputValues, &call.rep.outputValues);
+    if (outputValues != nullptr) move_out(outputValues, &call.rep.outputValues);
     return call.finish();
 }
 
@@ -380,7 +372,7 @@ TQ_API unsigned int TQIGetListEntryWithMultiSchemaFields(
     req.countWanted = matchCount != nullptr;
     if (!call.run()) return call.result();
     if (rows != nullptr && call.rep.rows != nullptr) {
-        move_list(rows, call.rep.rows);
+        move_out(rows, call.rep.rows);
         std::free(call.rep.rows);
         call.rep.rows = nullptr;
     }

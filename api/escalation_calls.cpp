@@ -220,14 +220,11 @@ TQ_API unsigned int TQIGetMultipleEscalations(
     if (!call.copy<CopyTQNameList, FreeTQNameList>(&call.req.names, given)) return call.result();
     call.req.changedSince = changedSince;
     // Bit i asks for the i-th list, in the reply's order.
-    const void *outputs[] = {exists,       escalationNames, times,      schemaLists,
+    const void *const outputs[] = {exists,       escalationNames, times,      schemaLists,
                              enables,      queries,         actionLists, elseActionLists,
                              helpTexts,    changedTimes,    owners,      lastChangedBy,
                              changeDiaries, propertyLists};
-    unsigned mask = 0;
-    for (unsigned i = 0; i < sizeof outputs / sizeof outputs[0]; ++i)
-        if (outputs[i] != nullptr) mask |= 1u << i;
-    call.req.mask = mask;
+    call.req.mask = wanted_mask(outputs);
     if (!call.run()) return call.result();
     TqGetMultipleEscalations15Out &rep = call.rep;
     move_list(exists, &rep.exists);

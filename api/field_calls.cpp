@@ -328,8 +328,7 @@ TQ_API unsigned int TQIGetMultipleFields(
                                   options2,    defaultValues, permissions, limits, displayLists,
                                   helpTexts,   changedTimes, owners,    lastChangedBy,
                                   changeTexts, options3,     nullptr,   propertyLists};
-    for (unsigned bit = 0; bit < sizeof wanted / sizeof wanted[0]; ++bit)
-        if (wanted[bit] != nullptr) req.returnMask |= 1u << bit;
+    req.returnMask |= wanted_mask(wanted);
     req.changedSince = 0;
     if (!call.run()) return call.result();
     TqGetMultipleFields16Out &rep = call.rep;

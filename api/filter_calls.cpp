@@ -268,14 +268,11 @@ TQ_API unsigned int TQIGetMultipleFilters(
     const TQNameList *given = names != nullptr && names->count != 0 ? names : nullptr;
     if (!call.copy<CopyTQNameList, FreeTQNameList>(&call.req.names, given)) return call.result();
     call.req.changedSince = changedSince;
-    const void *outputs[] = {exists,      filterNames,  orders,          schemaLists,
+    const void *const outputs[] = {exists,      filterNames,  orders,          schemaLists,
                              operationMasks, enables,   qualifiers,      actionLists,
                              elseActionLists, helpTexts, changedTimes,   owners,
                              lastChangedBy, changeTexts, propertyLists};
-    unsigned mask = 0;
-    for (unsigned i = 0; i < sizeof outputs / sizeof outputs[0]; ++i)
-        if (outputs[i] != nullptr) mask |= 1u << i;
-    call.req.mask = mask;
+    call.req.mask = wanted_mask(outputs);
     if (!call.run()) return call.result();
     TqGetMultipleFilters15Out &rep = call.rep;
     move_list(exists, &rep.exists);

@@ -146,6 +146,13 @@ private:
     }
 };
 
+// Moves a reply member to the caller and clears the member.
+template <class T>
+void move_out(T *target, T *source) noexcept {
+    *target = *source;
+    std::memset(static_cast<void *>(source), 0, sizeof *source);
+}
+
 }  // namespace tq::api
 
 #endif

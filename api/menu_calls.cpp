@@ -150,12 +150,9 @@ TQ_API unsigned int TQIGetMultipleCharMenus(
     if (!call.copy<CopyTQNameList, FreeTQNameList>(&call.req.names, given)) return call.result();
     call.req.changedSince = changedSince;
     // Bit i asks for the i-th list, in the reply's order.
-    const void *outputs[] = {exists,       menuNames, menuOptions,   menus,       helpTexts,
+    const void *const outputs[] = {exists,       menuNames, menuOptions,   menus,       helpTexts,
                              changedTimes, owners,    lastChangedBy, changeTexts, propertyLists};
-    unsigned mask = 0;
-    for (unsigned i = 0; i < sizeof outputs / sizeof outputs[0]; ++i)
-        if (outputs[i] != nullptr) mask |= 1u << i;
-    call.req.mask = mask;
+    call.req.mask = wanted_mask(outputs);
     if (!call.run()) return call.result();
     TqGetMultipleCharMenus15Out &rep = call.rep;
     move_list(exists, &rep.exists);

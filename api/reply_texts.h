@@ -25,11 +25,15 @@ inline char *text_or_empty(const char *text) noexcept {
     return const_cast<char *>(text ? text : "");
 }
 
-// Moves a reply member to the caller and clears the member.
-template <class T>
-void move_out(T *target, T *source) noexcept {
-    *target = *source;
-    std::memset(static_cast<void *>(source), 0, sizeof *source);
+// The mask a read asks its reply with: bit i set when the caller gave the
+// i-th output (in the order of the mask's bits).
+template <size_t N>
+unsigned wanted_mask(const void *const (&outputs)[N]) noexcept {
+    static_assert(N <= 32);
+    unsigned mask = 0;
+    for (size_t i = 0; i < N; ++i)
+        if (outputs[i] != nullptr) mask |= 1u << i;
+    return mask;
 }
 
 // A name of the reply handed to a 255-byte buffer: at most 254 bytes,

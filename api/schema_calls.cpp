@@ -117,8 +117,7 @@ unsigned get_schema(Call<Id> &call, const char *name, const SchemaOuts &o) noexc
                                   o.sortList, o.indexes,     o.helpText,   o.changeText,
                                   o.properties, o.archive,   o.audit,      o.owner,
                                   o.lastChangedBy};
-    for (unsigned bit = 0; bit < sizeof wanted / sizeof wanted[0]; ++bit)
-        if (wanted[bit] != nullptr) call.req.mask |= 1u << bit;
+    call.req.mask |= wanted_mask(wanted);
     if (!call.run()) return call.result();
     TqGetSchema15Out &rep = call.rep;
     if (o.compound != nullptr) move_out(o.compound, &rep.compound);
@@ -273,8 +272,7 @@ TQ_API unsigned int TQISetSchema(TQIControlStruct *control, const char *name, co
     const void *const bits[] = {renames ? newName : nullptr, compound, permissions, idList,
                                 listFields, sortList, indexes, helpText, owner, changeText,
                                 properties, extraName, archive, audit};
-    for (unsigned bit = 0; bit < sizeof bits / sizeof bits[0]; ++bit)
-        if (bits[bit] != nullptr) req.option |= 1u << bit;
+    req.option |= wanted_mask(bits);
     if (!call.run()) return call.result();
     return call.finish();
 }
@@ -364,8 +362,7 @@ TQ_API unsigned int TQIGetMultipleSchemas(
                                   idLists,    listFields,  sortLists,   indexLists,
                                   extraNames, helpTexts,   changedTimes, owners,
                                   lastChangedBys, changeTexts, propertyLists, archives, audits};
-    for (unsigned bit = 0; bit < sizeof wanted / sizeof wanted[0]; ++bit)
-        if (wanted[bit] != nullptr) req.mask |= 1u << bit;
+    req.mask |= wanted_mask(wanted);
     if (!call.run()) return call.result();
     TqGetMultipleSchemas15Out &rep = call.rep;
     if (exists != nullptr) move_out(exists, &rep.exists);

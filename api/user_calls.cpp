@@ -45,12 +45,6 @@ void put_name(char *member, const char *name) noexcept {
 }
 
 template <class List>
-void move_list(List *target, List *source) noexcept {
-    *target = *source;
-    *source = List{};
-}
-
-template <class List>
 void zero_count(List *list) noexcept {
     if (list != nullptr) list->count = 0;
 }
@@ -70,7 +64,7 @@ TQ_API unsigned int TQIGetListGroup(TQIControlStruct *control, const char *user,
     put_name(call.req.user, user);
     call.req.password = const_cast<char *>(password);
     if (!call.run()) return call.result();
-    if (groups != nullptr) move_list(groups, &call.rep.groups);
+    if (groups != nullptr) move_out(groups, &call.rep.groups);
     return call.finish();
 }
 
@@ -89,7 +83,7 @@ TQ_API unsigned int TQIGetListUser(TQIControlStruct *control, unsigned int listT
     call.req.listType = listType;
     call.req.changedSince = changedSince;
     if (!call.run()) return call.result();
-    move_list(users, &call.rep.users);
+    move_out(users, &call.rep.users);
     return call.finish();
 }
 
@@ -121,7 +115,7 @@ TQ_API unsigned int TQIGetListRole(TQIControlStruct *control, const char *applic
     put_name(call.req.user, user);
     call.req.password = const_cast<char *>(password);
     if (!call.run()) return call.result();
-    if (roles != nullptr) move_list(roles, &call.rep.roles);
+    if (roles != nullptr) move_out(roles, &call.rep.roles);
     return call.finish();
 }
 
@@ -131,7 +125,7 @@ TQ_API unsigned int TQIGetListApplicationState(TQIControlStruct *control, TQName
     Call<CallId::GetListApplicationState> call(control, status);
     if (!call.start()) return call.result();
     if (!call.run()) return call.result();
-    if (states != nullptr) move_list(states, &call.rep.states);
+    if (states != nullptr) move_out(states, &call.rep.states);
     return call.finish();
 }
 
@@ -175,7 +169,7 @@ TQ_API unsigned int TQIGetApplicationMessages(TQIControlStruct *control, const c
     if (!call.start()) return call.result();
     put_name(call.req.application, application);
     if (!call.run()) return call.result();
-    if (messages != nullptr) move_list(messages, &call.rep.entryIds);
+    if (messages != nullptr) move_out(messages, &call.rep.entryIds);
     return call.finish();
 }
 

@@ -153,13 +153,10 @@ TQ_API unsigned int TQIGetMultipleVUIs(
         return call.result();
     call.req.changedSince = changedSince;
     // Bit i asks for the i-th list, in the reply's order.
-    const void *outputs[] = {exists,       ids,    viewNames,     locales,
+    const void *const outputs[] = {exists,       ids,    viewNames,     locales,
                              viewTypes,    viewProperties, helpTexts, changedTimes,
                              owners,       lastChangedBy,  changeDiaries, objectProperties};
-    unsigned mask = 0;
-    for (unsigned i = 0; i < sizeof outputs / sizeof outputs[0]; ++i)
-        if (outputs[i] != nullptr) mask |= 1u << i;
-    call.req.mask = mask;
+    call.req.mask = wanted_mask(outputs);
     if (!call.run()) return call.result();
     TqGetMultipleVUIs17Out &rep = call.rep;
     move_list(exists, &rep.exists);

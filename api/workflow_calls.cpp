@@ -10,16 +10,6 @@
 using namespace tq;
 using namespace tq::api;
 
-namespace {
-
-template <class List>
-void move_list(List *target, List *source) noexcept {
-    *target = *source;
-    *source = List{};
-}
-
-}  // namespace
-
 extern "C" {
 
 TQ_API unsigned int TQIWfCreateEntry(const char *schema, const TQFieldValueList *values,
@@ -76,7 +66,7 @@ TQ_API unsigned int TQIWfGetEntry(const char *schema, const TQEntryIdList *entry
         return call.result();
     call.req.option = values != nullptr;
     if (!call.run()) return call.result();
-    if (values != nullptr) move_list(values, &call.rep.values);
+    if (values != nullptr) move_out(values, &call.rep.values);
     return call.finish();
 }
 
@@ -117,7 +107,7 @@ TQ_API unsigned int TQIWfGetListEntryWithFields(const char *schema,
     req.localeFlag = localeFlag;
     req.countWanted = (entries != nullptr ? 1u : 0u) | (matchCount != nullptr ? 2u : 0u);
     if (!call.run()) return call.result();
-    if (entries != nullptr) move_list(entries, &call.rep.entries);
+    if (entries != nullptr) move_out(entries, &call.rep.entries);
     if (matchCount != nullptr) *matchCount = call.rep.matchCount;
     return call.finish();
 }
@@ -138,7 +128,7 @@ TQ_API unsigned int TQIWfFilterAPI(const char *service, const TQValueList *value
     if (!call.copy<CopyTQValueList, FreeTQValueList>(&call.req.values, values))
         return call.result();
     if (!call.run()) return call.result();
-    if (outValues != nullptr) move_list(outValues, &call.rep.values);
+    if (outValues != nullptr) move_out(outValues, &call.rep.values);
     return call.finish();
 }
 

@@ -58,11 +58,10 @@ void move_as(Target *target, Source *source) {
     else return;
     std::memset(static_cast<void *>(source), 0, sizeof(Source));
 }
+// A reply member moved to the caller when the caller asked for it.
 template <class List>
 void move_list(List *target, List *source) {
-    if (target == nullptr) return;
-    *target = *source;
-    *source = List{};
+    if (target != nullptr) move_out(target, source);
 }
 
 // A status entry for a conversion's non-zero result (103, 154), the call

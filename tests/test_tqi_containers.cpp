@@ -6,6 +6,7 @@
 #include "tqi_fake_host.h"
 // After the C library's headers: it replaces their allocation functions.
 #include "status_alloc_probe.h"
+#include "tqi_copy_failures.h"
 
 using fake::Ev;
 using fake::Event;
@@ -113,42 +114,8 @@ TEST_F(ContainerCalls, EveryRowHooksChecksAndFailureTexts) {
     EXPECT_EQ(TQI_CALL_GET_LIST_CONTAINER, 78);
     for (const Row &row : rows()) {
         SCOPED_TRACE(row.call);
-        f.host.handlers[row.word] = [](void *, void *reply) {
-            auto *control = static_cast<TqControlStruct12 *>(reply);
-            control->cacheId = 77;
-            control->operationTime = 88;
-            return 1;
-        };
-        a.control = fake::sample_control();
-        f.host.take();
-        EXPECT_EQ(row.invoke(a, &a.status), 0u);
-        std::vector<Event> expected = fake::hooked_trace(row.word, row.number);
-        if (row.check) expected.insert(expected.begin() + 1, {Ev::kAllowed, row.number});
-        EXPECT_EQ(fake::trace_text(f.host.take()), fake::trace_text(expected));
-        EXPECT_EQ(a.control.cacheId, 77);
-        EXPECT_EQ(a.control.operationTime, 88);
-        FreeTQStatusList(&a.status, 0);
-
-        f.host.handlers[row.word] = [](void *, void *) { return 0; };
-        a.control = fake::sample_control();
-        EXPECT_EQ(row.invoke(a, &a.status), 2u);
-        ASSERT_EQ(a.status.count, 1u);
-        EXPECT_EQ(a.status.items[0].messageNum, 9905);
-        EXPECT_EQ(appended(a.status, 0), row.call);
-        EXPECT_EQ(a.control.cacheId, 11);
-        FreeTQStatusList(&a.status, 0);
-
-        if (row.check) {
-            f.host.allowed = 0;
-            f.host.take();
-            EXPECT_EQ(row.invoke(a, &a.status), 2u);
-            EXPECT_FALSE(host_called(f.host.take()));
-            ASSERT_EQ(a.status.count, 1u);
-            EXPECT_EQ(appended(a.status, 0),
-                      std::string(row.call) + " - Cache Changing call from a Non-Admin thread");
-            FreeTQStatusList(&a.status, 0);
-            f.host.allowed = 1;
-        }
+        fake::expect_hooked_row(f.host, a.control, a.status, row.call, row.word, row.number,
+                                row.check, row.call, [&](TQStatusList *s) { return row.invoke(a, s); });
         f.host.take();
         EXPECT_EQ(row.invoke(a, nullptr), 4u);
         EXPECT_TRUE(f.host.take().empty());
@@ -485,30 +452,9 @@ TEST_F(ContainerCalls, EveryFailedCopyEndsTheCallWithoutAHostCall) {
     for (unsigned w : {TQI_WORD_SET_CONTAINER, TQI_WORD_CREATE_CONTAINER,
                        TQI_WORD_GET_LIST_CONTAINER, TQI_WORD_GET_MULTIPLE_CONTAINERS})
         f.host.handlers[w] = [](void *, void *) { return 1; };
-    for (auto &call : calls) {
-        unsigned failures = 0;
-        for (long n = 0; n < 64; ++n) {
-            f.host.take();
-            unsigned r;
-            bool fired;
-            {
-                alloc_probe::FailAfter fail(n);
-                r = call();
-                fired = fail.fired();
-            }
-            const bool called = host_called(f.host.take());
-            FreeTQStatusList(&a.status, 0);
-            if (!fired) {
-                EXPECT_EQ(r, 0u);
-                break;
-            }
-            ++failures;
-            if (!called) {
-                EXPECT_TRUE(r == 300u || r == 2u || r == 3u) << n << " " << r;
-            }
-        }
-        EXPECT_GT(failures, 0u);
-    }
+    for (auto &call : calls)
+        fake::failing_allocation_sweep(f.host, a.status, 64, {300u, 2u, 3u},
+                                       call);
 }
 
 }  // namespace

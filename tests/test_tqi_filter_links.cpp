@@ -6,6 +6,7 @@
 #include "tqi_fake_host.h"
 // After the C library's headers: it replaces their allocation functions.
 #include "status_alloc_probe.h"
+#include "tqi_copy_failures.h"
 
 using fake::Ev;
 using fake::Event;
@@ -164,45 +165,9 @@ TEST_F(WorkflowCalls, EveryRowHooksChecksAndFailureTexts) {
         SCOPED_TRACE(row.call);
         // Success: the hooks around the row's word, control values written
         // back.
-        f.host.handlers[row.word] = [](void *, void *reply) {
-            auto *control = static_cast<TqControlStruct12 *>(reply);
-            control->cacheId = 77;
-            control->operationTime = 88;
-            return 1;
-        };
-        a.control = fake::sample_control();
-        f.host.take();
-        EXPECT_EQ(row.invoke(a), 0u);
-        std::vector<Event> expected = fake::hooked_trace(row.word, row.number);
-        if (row.check) expected.insert(expected.begin() + 1, {Ev::kAllowed, row.number});
-        EXPECT_EQ(fake::trace_text(f.host.take()), fake::trace_text(expected));
-        EXPECT_EQ(f.host.lastZero, 0);
-        EXPECT_EQ(a.control.cacheId, 77);
-        EXPECT_EQ(a.control.operationTime, 88);
-        FreeTQStatusList(&a.status, 0);
-
-        // Host failure: 9905 with the row's text; nothing written back.
-        f.host.handlers[row.word] = [](void *, void *) { return 0; };
-        a.control = fake::sample_control();
-        EXPECT_EQ(row.invoke(a), 2u);
-        ASSERT_EQ(a.status.count, 1u);
-        EXPECT_EQ(a.status.items[0].messageNum, 9905);
-        EXPECT_EQ(appended(a.status, 0), row.failText);
-        EXPECT_EQ(a.control.cacheId, 11);
-        FreeTQStatusList(&a.status, 0);
-
-        // The definition-change check refuses: no hooks, no host call.
-        if (row.check) {
-            f.host.allowed = 0;
-            f.host.take();
-            EXPECT_EQ(row.invoke(a), 2u);
-            EXPECT_FALSE(host_called(f.host.take()));
-            ASSERT_EQ(a.status.count, 1u);
-            EXPECT_EQ(appended(a.status, 0),
-                      std::string(row.call) + " - Cache Changing call from a Non-Admin thread");
-            FreeTQStatusList(&a.status, 0);
-            f.host.allowed = 1;
-        }
+        fake::expect_hooked_row(f.host, a.control, a.status, row.call, row.word, row.number,
+                                row.check, row.failText, [&](TQStatusList *) { return row.invoke(a); },
+                                [&] { EXPECT_EQ(f.host.lastZero, 0); });
     }
 }
 
@@ -959,32 +924,9 @@ TEST_F(WorkflowCalls, EveryFailedCopyEndsTheCallWithoutAHostCall) {
     for (unsigned w : {TQI_WORD_SET_FILTER, TQI_WORD_CREATE_FILTER, TQI_WORD_SET_ACTIVE_LINK,
                        TQI_WORD_GET_MULTIPLE_FILTERS})
         succeed(w);
-    for (auto &call : calls) {
-        unsigned failures = 0;
-        for (long n = 0; n < 64; ++n) {
-            f.host.take();
-            unsigned r;
-            bool fired;
-            {
-                alloc_probe::FailAfter fail(n);
-                r = call();
-                fired = fail.fired();
-            }
-            const bool called = host_called(f.host.take());
-            FreeTQStatusList(&a.status, 0);
-            if (!fired) {
-                EXPECT_EQ(r, 0u);
-                break;
-            }
-            ++failures;
-            // A failure before the host call ends the call; the host's own
-            // allocations (none here) would not.
-            if (!called) {
-                EXPECT_TRUE(r == 300u || r == 154u || r == 2u || r == 3u) << n << " " << r;
-            }
-        }
-        EXPECT_GT(failures, 0u);
-    }
+    for (auto &call : calls)
+        fake::failing_allocation_sweep(f.host, a.status, 64, {300u, 154u, 2u, 3u},
+                                       call);
 }
 
 }  // namespace

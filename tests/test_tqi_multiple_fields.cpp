@@ -6,6 +6,7 @@
 #include "tqi_fake_host.h"
 // After the C library's headers: it replaces their allocation functions.
 #include "status_alloc_probe.h"
+#include "tqi_copy_failures.h"
 
 using fake::Ev;
 using fake::Event;
@@ -152,30 +153,9 @@ TEST_F(MultipleFieldCalls, FailedTextArrayEndsTheCallWithoutAHostCall) {
     for (unsigned w : {TQI_WORD_CREATE_MULTIPLE_FIELDS, TQI_WORD_SET_MULTIPLE_FIELDS})
         f.host.handlers[w] = [](void *, void *) { return 1; };
     for (auto call : {+[](Args &a) { return create(a, &a.status); },
-                      +[](Args &a) { return set(a, &a.status); }}) {
-        unsigned failures = 0;
-        for (long n = 0; n < 32; ++n) {
-            f.host.take();
-            unsigned r;
-            bool fired;
-            {
-                alloc_probe::FailAfter fail(n);
-                r = call(a);
-                fired = fail.fired();
-            }
-            const bool called = host_called(f.host.take());
-            FreeTQStatusList(&a.status, 0);
-            if (!fired) {
-                EXPECT_EQ(r, 0u);
-                break;
-            }
-            ++failures;
-            if (!called) {
-                EXPECT_TRUE(r == 300u || r == 2u || r == 3u) << n << " " << r;
-            }
-        }
-        EXPECT_GT(failures, 0u);
-    }
+                      +[](Args &a) { return set(a, &a.status); }})
+        fake::failing_allocation_sweep(f.host, a.status, 32, {300u, 2u, 3u},
+                                       [&] { return call(a); });
 }
 
 }  // namespace

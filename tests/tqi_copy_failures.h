@@ -4,6 +4,8 @@
 // status entry. Include after status_alloc_probe.h.
 #pragma once
 
+#include <algorithm>
+#include <initializer_list>
 #include <string>
 
 #include "status_alloc_probe.h"
@@ -43,6 +45,41 @@ unsigned copy_failure_sweep(Host &host, const std::string &name, long runs, cons
 template <class Call>
 unsigned copy_failure_sweep(Host &host, const std::string &name, long runs, const Call &call) {
     return copy_failure_sweep(host, name, runs, call, [] {});
+}
+
+// Runs call() with its n-th allocation failing, n = 0, 1, ... (at most
+// `runs` runs) until a run meets no failing allocation, which must succeed.
+// A run whose failure came before the host call must end in one of
+// `ended`; at least one run must meet a failing allocation. Kept out of
+// line: inlined into a test body, GCC 12 misreads the trace vector's
+// release as freeing a non-heap object.
+template <class Call>
+[[gnu::noinline]] void failing_allocation_sweep(Host &host, TQStatusList &status, long runs,
+                              std::initializer_list<unsigned> ended, const Call &call) {
+    unsigned failures = 0;
+    for (long n = 0; n < runs; ++n) {
+        host.take();
+        unsigned r;
+        bool fired;
+        {
+            alloc_probe::FailAfter fail(n);
+            r = call();
+            fired = fail.fired();
+        }
+        const bool called = host_called(host.take());
+        FreeTQStatusList(&status, 0);
+        if (!fired) {
+            EXPECT_EQ(r, 0u);
+            break;
+        }
+        ++failures;
+        // A failure before the host call ends the call; the host's own
+        // allocations would not.
+        if (!called) {
+            EXPECT_TRUE(std::find(ended.begin(), ended.end(), r) != ended.end()) << n << " " << r;
+        }
+    }
+    EXPECT_GT(failures, 0u);
 }
 
 }  // namespace fake

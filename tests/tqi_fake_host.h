@@ -284,4 +284,60 @@ inline TQIControlStruct sample_control() {
     return c;
 }
 
+// One hooked call run three ways through the fake host: a host that
+// succeeds (the hooks around its word, the definition-change check first
+// when `checked`, the control values written back), a host that fails
+// (9905 with failText, nothing written back), and, when checked, a refused
+// check (no host call, the call named in the entry). invoke(status) runs
+// the call; afterSuccess() runs after the successful run's trace is checked.
+template <class Invoke, class AfterSuccess>
+void expect_hooked_row(Host &host, TQIControlStruct &control, TQStatusList &status,
+                       const std::string &call, unsigned word, int number, bool checked,
+                       const std::string &failText, const Invoke &invoke,
+                       const AfterSuccess &afterSuccess) {
+    host.handlers[word] = [](void *, void *reply) {
+        auto *rc = static_cast<TqControlStruct12 *>(reply);
+        rc->cacheId = 77;
+        rc->operationTime = 88;
+        return 1;
+    };
+    control = sample_control();
+    host.take();
+    EXPECT_EQ(invoke(&status), 0u);
+    std::vector<Event> expected = hooked_trace(word, number);
+    if (checked) expected.insert(expected.begin() + 1, {Ev::kAllowed, number});
+    EXPECT_EQ(trace_text(host.take()), trace_text(expected));
+    afterSuccess();
+    EXPECT_EQ(control.cacheId, 77);
+    EXPECT_EQ(control.operationTime, 88);
+    FreeTQStatusList(&status, 0);
+
+    host.handlers[word] = [](void *, void *) { return 0; };
+    control = sample_control();
+    EXPECT_EQ(invoke(&status), 2u);
+    ASSERT_EQ(status.count, 1u);
+    EXPECT_EQ(status.items[0].messageNum, 9905);
+    EXPECT_EQ(appended(status, 0), failText);
+    EXPECT_EQ(control.cacheId, 11);
+    FreeTQStatusList(&status, 0);
+
+    if (checked) {
+        host.allowed = 0;
+        host.take();
+        EXPECT_EQ(invoke(&status), 2u);
+        EXPECT_FALSE(host_called(host.take()));
+        ASSERT_EQ(status.count, 1u);
+        EXPECT_EQ(appended(status, 0), call + " - Cache Changing call from a Non-Admin thread");
+        FreeTQStatusList(&status, 0);
+        host.allowed = 1;
+    }
+}
+
+template <class Invoke>
+void expect_hooked_row(Host &host, TQIControlStruct &control, TQStatusList &status,
+                       const std::string &call, unsigned word, int number, bool checked,
+                       const std::string &failText, const Invoke &invoke) {
+    expect_hooked_row(host, control, status, call, word, number, checked, failText, invoke, [] {});
+}
+
 }  // namespace fake
